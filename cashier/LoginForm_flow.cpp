@@ -122,10 +122,11 @@ void LoginForm::login_handler1(QJsonObject *login_data)
     }
     if (ServerReply::isBoolSuccess(reply)) {
         // Books put back from a copy lack what this till printed since: it goes back to the
-        // ledger before the selling window's first sending round.
+        // ledger in the selling window's first sending round, on that round's thread (a
+        // fortnight of a busy till is a few hundred milliseconds of the ledger's work).
         const QString store = data.value(QStringLiteral("ContactId")).toString();
         if (PendingBills::booksLackLast(data) && store == reportedStore)
-            PendingBills().sendBack(store);
+            Sale::sendBackInFirstRound(store, data.value(QLatin1String(wire::BooksRestoreKey)).toString());
         goMainWin(data);
         return;
     }

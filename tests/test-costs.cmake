@@ -11,5 +11,5 @@ set(TEST_COSTS
   tst_backoffice_tills=140 tst_backoffice_books_pg=120 tst_backoffice_returns_pg=110 tst_e2e_two_tills=165
   tst_e2e_two_tills_pg=120 tst_e2e_two_tills_two_servers_pg=100 tst_backoffice_topup_pg=90
   tst_backoffice_members_pg=90 tst_books_audit=80 tst_server_wire=80 tst_server_faults=80
-  tst_till_catalogue=25 tst_till_catalogue_pg=28 tst_e2e_office_words=75 tst_backoffice_till_keys_pg=90
+  tst_till_catalogue=25 tst_till_catalogue_pg=28 tst_e2e_office_words=90 tst_backoffice_till_keys_pg=90
   tst_server_probes=75 tst_server_probes_pg=90)

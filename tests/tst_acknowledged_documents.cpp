@@ -117,6 +117,8 @@ void TestAcknowledgedDocuments::reportsTheHighestOfEachKindAndDay()
     const struct { const char *kind; const char *numberKey; const char *number; } booked[] = {
         {"sale", "SaleNo", "XS202612150009"}, {"sale", "SaleNo", "XS202612160010"}, {"sale", "SaleNo", "XS202612160009"},
         {"salereturn", "ReturnNo", "TH202612160002"}, {"sale", "SaleNo", "XS202612160011"},
+        // No day of the calendar: numbers of no series, never reported.
+        {"sale", "SaleNo", "XS202602300012"}, {"sale", "SaleNo", "XS202613010013"},
     };
     int key = 0;
     for (const auto &b : booked)
@@ -129,7 +131,7 @@ void TestAcknowledgedDocuments::reportsTheHighestOfEachKindAndDay()
         numbers << v.toString();
     numbers.sort();
     QCOMPARE(numbers, (QStringList{"TH202612160002", "XS202612150009", "XS202612160011"}));
-    QCOMPARE(report.value("ClientLastKey").toObject(), (QJsonObject{{"Kind", "sale"}, {"Key", "5"}}));
+    QCOMPARE(report.value("ClientLastKey").toObject(), (QJsonObject{{"Kind", "sale"}, {"Key", "7"}}));
     QCOMPARE(ledger.lastKeyReport(Store), (QJsonObject{{"ClientLastKey", report.value("ClientLastKey")}}));
     // An office of an earlier release says nothing: nothing is sent back.
     QVERIFY(!PendingBills::booksLackLast(QJsonObject{{"UserId", "u"}}));

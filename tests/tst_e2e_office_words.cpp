@@ -20,6 +20,7 @@
 #include "Ledger/PendingBills.h"
 #include "Report/SaleReportForm.h"
 #include "Shift/UserShift.h"
+#include "RelayOnThread.h"
 #include "ReturnWindow.h"
 #include "ScriptedDialogs.h"
 #include "SellingCounter.h"
@@ -29,6 +30,9 @@
 #include "WidgetDriver.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,6 +43,7 @@
 #include <QTableView>
 #include <QTextCodec>
 #include <QtTest>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <memory>
@@ -64,6 +69,7 @@ private slots:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void aFreshTillsFirstMemberBillOffersHerStoredValue();
     void saidWhileAway_data();
     void saidWhileAway();
     void saidAtTheCounterWhileAway_data();
@@ -71,6 +77,10 @@ private slots:
     void aKeptMembersSlipAndTheWaitingNotice();
     void aReceiptNeverPrintedIsOfferedOnce();
     void aBillSavedAsItsServerEndsIsKeptInTrueWords();
+    void theLinkNamesHowTheOfficeIsAway_data();
+    void theLinkNamesHowTheOfficeIsAway();
+    void aConnectionLetGoAsTheRequestLeftLosesNothing_data();
+    void aConnectionLetGoAsTheRequestLeftLosesNothing();
 
 private:
     bool takeAway(const QString &how);
@@ -80,6 +90,13 @@ private:
     QString words(int from) const;
     // A water, Space, Return: settled in cash as proposed; false when the dialog stayed.
     bool sellAWater();
+    // A server of its own for the link's cases (https with a certificate of its own when
+    // secure), and the settings of a link to url (the server's, or a relay's), pinned to it.
+    std::unique_ptr<ServerProcess> linkServer(bool secure);
+    OfficeLink::Settings linkSettings(const QString &url) const;
+    std::unique_ptr<QTemporaryDir> m_linkDir;
+    QString m_linkBooks;
+    QString m_pin;
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
@@ -349,8 +366,7 @@ void TestE2eOfficeWords::saidAtTheCounterWhileAway()
     QVERIFY(takeAway(how));
     // The link's own words for it (a connection it kept may break off rather than be refused).
     const QString cause = MainControl::unreachableMessage(QString());
-    QVERIFY2(cause.startsWith(causeOf(how)) || (how == QLatin1String("refused") && cause.startsWith(QStringLiteral("后台连接中断"))),
-             qPrintable(cause));
+    QVERIFY2(cause.startsWith(causeOf(how)), qPrintable(cause));
     const int bannersBefore = m_dialogs->banners.size();
     const auto banner = [&](int kind, const QString &begins) {
         for (int i = bannersBefore; i < m_dialogs->banners.size(); ++i)
@@ -487,6 +503,178 @@ void TestE2eOfficeWords::aBillSavedAsItsServerEndsIsKeptInTrueWords()
     auto *line = WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner");
     QTRY_VERIFY(line->isVisible());
     QVERIFY2(line->text().startsWith(QStringLiteral("当前为离线状态：无法连接后台服务（")), qPrintable(line->text()));
+}
+
+// The first member's bill of a till's first login, the office there, settled as soon as she is
+// named: her stored value is proposed, as on every later bill, never cash alone as while the
+// office is away.
+void TestE2eOfficeWords::aFreshTillsFirstMemberBillOffersHerStoredValue()
+{
+    enterMember(m_sale, ZhaoXue);
+    SellingCounter::scan(Water);
+    QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
+    QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
+    QVERIFY(dialog);
+    QCOMPARE(WidgetDriver::textOf(dialog, "txPayType1Title"), QStringLiteral("储值卡"));
+}
+
+std::unique_ptr<ServerProcess> TestE2eOfficeWords::linkServer(bool secure)
+{
+    if (!m_linkDir) {
+        m_linkDir.reset(new QTemporaryDir);
+        m_linkBooks = ServerProcess::demoBooks(m_linkDir->path(), QStringLiteral("books"));
+        m_pin = ServerProcess::makeCertificate(m_linkDir->path());
+    }
+    if (m_linkBooks.isEmpty() || (secure && m_pin.isEmpty()))
+        return nullptr;
+    QStringList arguments = ServerProcess::servingArguments(m_linkBooks, m_linkDir->filePath(QStringLiteral("data")))
+                            << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
+    if (secure)
+        arguments << QStringLiteral("--cert") << m_linkDir->filePath(QStringLiteral("cert.pem")) << QStringLiteral("--key")
+                  << m_linkDir->filePath(QStringLiteral("key.pem"));
+    std::unique_ptr<ServerProcess> server(new ServerProcess(arguments, m_linkDir->filePath(QStringLiteral("server.log"))));
+    if (!server->waitListening())
+        return nullptr;
+    return server;
+}
+
+OfficeLink::Settings TestE2eOfficeWords::linkSettings(const QString &url) const
+{
+    OfficeLink::Settings settings;
+    settings.url = url;
+    settings.certSha256 = url.startsWith(QLatin1String("https")) ? m_pin : QString();
+    settings.timeoutMs = 3000;
+    settings.probeEveryMs = 250;
+    return settings;
+}
+
+namespace {
+
+QString loginParams()
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"UserName", "store001"},
+                                                       {"Password", "888888"},
+                                                       {"LoginType", 1},
+                                                       {"ContactId", ""},
+                                                       {"BossLoginName", ""},
+                                                       {"DeviceKey", "words-link"}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+bool answered(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object().contains(QStringLiteral("IsSuccess"));
+}
+
+QString pollOf(OfficeLink &link)
+{
+    return link.post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"), QString(),
+                     QStringLiteral("Sale/getLastDownloadTime"));
+}
+
+} // namespace
+
+// How the office is away, as the link names it, over plain http and over TLS, on a new
+// connection and on one kept from the request before: a peer that closes before a byte of the
+// answer (a relay or a balancer whose server is gone) and a server that refuses (ended) are
+// an office that does not answer, in the same words; a server that hangs is a time-out. Never
+// a connection broken off, nor the encryption, nor the certificate.
+void TestE2eOfficeWords::theLinkNamesHowTheOfficeIsAway_data()
+{
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("how");
+    for (bool secure : {false, true})
+        for (bool kept : {false, true})
+            for (const char *how : {"closed before a byte", "hung", "refused"})
+                QTest::addRow("%s, %s, %s", secure ? "TLS" : "plain", kept ? "kept" : "new", how)
+                    << secure << kept << QString::fromLatin1(how);
+}
+
+void TestE2eOfficeWords::theLinkNamesHowTheOfficeIsAway()
+{
+    QFETCH(bool, secure);
+    QFETCH(bool, kept);
+    QFETCH(QString, how);
+    std::unique_ptr<ServerProcess> server = linkServer(secure);
+    QVERIFY(server);
+    const bool closes = how == QLatin1String("closed before a byte");
+    RelayOnThread relay(server->port(), 0);
+    QVERIFY(relay.port());
+    const QString url = closes ? QStringLiteral("%1://127.0.0.1:%2").arg(secure ? "https" : "http").arg(relay.port())
+                               : server->url(secure);
+    OfficeLink link(linkSettings(url));
+    // A login goes on a connection the link keeps for the next request.
+    QVERIFY(answered(link.post(QStringLiteral("WSModule"), QStringLiteral("userLogin"), loginParams(),
+                               QStringLiteral("Login/UserLogin"))));
+    OfficeLink fresh(linkSettings(url));
+    OfficeLink &asked = kept ? link : fresh;
+
+    bool stopped = false;
+    if (closes)
+        relay->setSevered(true);
+    else if (how == QLatin1String("hung"))
+        stopped = ::kill(pid_t(server->processId()), SIGSTOP) == 0;
+    else
+        QVERIFY(server->kill());
+    const QString text = pollOf(asked);
+    const QString why = asked.whyUnreachable();
+    if (stopped)
+        ::kill(pid_t(server->processId()), SIGCONT);
+    QCOMPARE(text, QString());
+    QVERIFY(!asked.reachable());
+    if (how == QLatin1String("hung"))
+        QVERIFY2(why.startsWith(QStringLiteral("连接后台超时（")), qPrintable(why));
+    else
+        QVERIFY2(why.startsWith(QStringLiteral("无法连接后台服务（")) && why.contains(QStringLiteral("无应答")), qPrintable(why));
+    for (const QString &wrong : {QStringLiteral("连接中断"), QStringLiteral("加密"), QStringLiteral("证书")})
+        QVERIFY2(!why.contains(wrong), qPrintable(why));
+}
+
+// A kept connection the office let go of as the next request left (closed idle, restarted)
+// fails no request the office takes twice as once: a poll, a document under its key go again
+// on a new connection and are answered. A document without its key is never sent twice: it
+// is not answered, in the words of an office that does not answer.
+void TestE2eOfficeWords::aConnectionLetGoAsTheRequestLeftLosesNothing_data()
+{
+    QTest::addColumn<bool>("secure");
+    QTest::addColumn<QString>("asked");
+    for (bool secure : {false, true})
+        for (const char *asked : {"a poll", "a document under its key", "a document without its key"})
+            QTest::addRow("%s, %s", secure ? "TLS" : "plain", asked) << secure << QString::fromLatin1(asked);
+}
+
+void TestE2eOfficeWords::aConnectionLetGoAsTheRequestLeftLosesNothing()
+{
+    QFETCH(bool, secure);
+    QFETCH(QString, asked);
+    std::unique_ptr<ServerProcess> server = linkServer(secure);
+    QVERIFY(server);
+    RelayOnThread relay(server->port(), 0);
+    QVERIFY(relay.port());
+    OfficeLink link(linkSettings(QStringLiteral("%1://127.0.0.1:%2").arg(secure ? "https" : "http").arg(relay.port())));
+    QVERIFY(answered(link.post(QStringLiteral("WSModule"), QStringLiteral("userLogin"), loginParams(),
+                               QStringLiteral("Login/UserLogin"))));
+    relay->dropOpenConnections();
+    QString text;
+    if (asked == QLatin1String("a poll")) {
+        text = pollOf(link);
+    } else {
+        QJsonObject bill{{QStringLiteral("SaleDetail"), QJsonArray()}};
+        if (asked == QLatin1String("a document under its key"))
+            bill.insert(QLatin1String(wire::BillKey), QStringLiteral("words-kept-connection"));
+        text = link.post(QLatin1String(wire::SaleDocument.service), QLatin1String(wire::SaleDocument.method),
+                         QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact)),
+                         QLatin1String(wire::SaleDocument.route));
+    }
+    if (asked == QLatin1String("a document without its key")) {
+        QCOMPARE(text, QString());
+        const QString why = link.whyUnreachable();
+        QVERIFY2(why.startsWith(QStringLiteral("无法连接后台服务（")) && why.contains(QStringLiteral("无应答")), qPrintable(why));
+        return;
+    }
+    QVERIFY2(answered(text), qPrintable(text));
+    QVERIFY(link.reachable());
 }
 
 QTEST_MAIN(TestE2eOfficeWords)

@@ -231,18 +231,7 @@ void TestOfficeLink::aRefusedConnectionIsDecidedAtOnce()
 // a time-out too, never a fault of the encryption or the certificate.
 QString TestOfficeLink::makeCertificate()
 {
-    const QString cert = m_dir.filePath(QStringLiteral("cert.pem")), key = m_dir.filePath(QStringLiteral("key.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                              "/CN=127.0.0.1", "-keyout", key, "-out", cert});
-    if (!openssl.waitForStarted(30000) || !openssl.waitForFinished(120000) || openssl.exitCode() != 0)
-        return QString();
-    QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QProcess der;
-    der.start(QStringLiteral("openssl"), {"x509", "-in", cert, "-outform", "der"});
-    if (!der.waitForFinished(60000))
-        return QString();
-    return QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
+    return ServerProcess::makeCertificate(m_dir.path());
 }
 
 void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()

@@ -31,6 +31,7 @@ private slots:
     void arrowsWrap();
     void tabAndReturn();
     void discountLockedWithoutPermission();
+    void discountFieldTakesWhatItsModeTakes();
 
 private:
     void scan(const QString &code) { SaleCounter::scan(m_sale.get(), code); }
@@ -194,6 +195,30 @@ void TestSaleKeys::discountLockedWithoutPermission()
     QVERIFY(!widget("Discount_Key")->isEnabled());
     QVERIFY(widget("scanBarcode")->hasFocus());
     AppProperty::UserPerm = QJsonArray();
+}
+
+// The whole-bill discount field in amount mode takes an amount, also after the store's price
+// decimals changed under it: the same field in the same mode takes the same, whatever came before.
+void TestSaleKeys::discountFieldTakesWhatItsModeTakes()
+{
+    auto *discount = qobject_cast<QLineEdit *>(widget("discountRateOrAmt"));
+    QTest::mouseClick(WidgetDriver::findIn<QPushButton>(m_sale.get(), "billDiscount"), Qt::LeftButton);
+    QCOMPARE(discount->placeholderText(), QStringLiteral("输入整单优惠"));
+    const auto typed = [discount](const QString &keys) {
+        discount->clear();
+        discount->setFocus();
+        QTest::keyClicks(discount, keys);
+        return discount->text();
+    };
+    QCOMPARE(typed("12.5"), QStringLiteral("12.5"));
+    QCOMPARE(typed("12345"), QStringLiteral("12345"));
+    // The poll that finds the store's price decimals changed.
+    AppProperty::PriceDecimalDigits = 3;
+    QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "timerDown"));
+    QCOMPARE(AppProperty::PriceDecimalDigits, 2);
+    QCOMPARE(typed("12345"), QStringLiteral("12345"));
+    QCOMPARE(typed("12.5"), QStringLiteral("12.5"));
+    discount->clear();
 }
 
 QTEST_MAIN(TestSaleKeys)

@@ -229,10 +229,11 @@ QList<PendingBills::Unprinted> PendingBills::unprintedSales(const QString &conta
 QJsonObject PendingBills::restoreReport(const QString &contactId) const
 {
     QJsonObject report = lastKeyReport(contactId);
-    // The highest of each kind and day ("XS20261216", then the running number).
+    // The highest of each kind and day ("XS20261216", then the running number). Read at every
+    // login on the window's thread: the numbers alone, no document read.
     QStringList printed;
-    for (const Acknowledged &a : acknowledged(contactId))
-        printed << a.number;
+    if (m_open && !m_reader->acknowledgedNumbers(&printed, {QStringLiteral("contact_id = ?"), {contactId}}))
+        qCritical() << Q_FUNC_INFO << m_reader->fault();
     // Sent back and not booked yet: printed all the same.
     for (const Entry &e : entries(State::Waiting))
         if (e.document.value(QStringLiteral("ContactId")).toString() == contactId)

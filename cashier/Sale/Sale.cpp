@@ -51,7 +51,24 @@ int settingInt(const char *code)
     return static_cast<int>(settingNumber(code));
 }
 
+// What the login left for the next selling window's first round (the window's thread only).
+struct OwedSendBack
+{
+    QString store;
+    QString restoreId;
+};
+OwedSendBack &owedSendBack()
+{
+    static OwedSendBack owed;
+    return owed;
+}
+
 } // namespace
+
+void Sale::sendBackInFirstRound(const QString &store, const QString &restoreId)
+{
+    owedSendBack() = {store, restoreId};
+}
 
 Sale::Sale(QWidget *parent)
     : QWidget(parent), ui(new Ui::Sale), dragOffset(0, 0), maximisedSize(-1, -1)
@@ -131,6 +148,9 @@ Sale::Sale(QWidget *parent)
     // Settled bills an earlier run could not save go first, once the window is up, off the
     // window's thread. A bill that run left in the cart unsaved was paid: it is kept.
     keptSender = new KeptBillsSender(this);
+    keptSendBack = owedSendBack().store;
+    keptSendBackRestore = owedSendBack().restoreId;
+    owedSendBack() = {};
     if (const int released = pendingBills().releaseOpen())
         qDebug() << "unsaved bills of an earlier run kept for sending:" << released;
     QTimer::singleShot(0, this, &Sale::sendKeptBills);

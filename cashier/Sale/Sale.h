@@ -82,6 +82,11 @@ class Sale : public QWidget
 public:
     explicit Sale(QWidget *parent = nullptr);
     ~Sale() override;
+    // The login found the office's books lacking what this till saw acknowledged (put back
+    // from the copy restoreId): the store's acknowledged documents go back to the ledger in the
+    // next selling window's first sending round, off the window's thread, before any kept
+    // document is sent. Called on the window's thread, before the window is made.
+    static void sendBackInFirstRound(const QString &store, const QString &restoreId);
 
 signals:
     // One customer-display message for the sale screen of the second monitor.
@@ -322,6 +327,8 @@ private:
     // Rate <-> amount, the field emptied and focused: the mode button's work, also when the
     // window puts a retrieved bill's discount back.
     void switchBillDiscountMode();
+    // The whole-bill discount field's input check for the mode it is in.
+    void maskDiscountField();
     void calcIntegral();
     void clearSaleData();
     void setDeleteBtnEnabled(bool enabled);

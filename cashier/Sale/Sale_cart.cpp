@@ -334,7 +334,7 @@ void Sale::switchBillDiscountMode()
         billDiscountMode = 0;
         ui->billDiscount->setStyleSheet(
             sheet.arg(chain ? QStringLiteral("CdiscountRATE.png") : QStringLiteral("billDiscount.png")));
-        Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+        maskDiscountField();
         ui->discountChar->clear();
         // A rate has no unit: no empty box beside the field.
         ui->discountChar->hide();
@@ -343,13 +343,23 @@ void Sale::switchBillDiscountMode()
         billDiscountMode = 1;
         ui->billDiscount->setStyleSheet(
             sheet.arg(chain ? QStringLiteral("CdiscountAMT.png") : QStringLiteral("billDiscountAmt.png")));
-        Common::setLineEditInputNumber(ui->discountRateOrAmt, 9);
+        maskDiscountField();
         ui->discountChar->setText(QStringLiteral("元"));
         ui->discountChar->show();
         ui->discountRateOrAmt->setPlaceholderText(QStringLiteral("输入整单优惠"));
     }
     ui->discountRateOrAmt->clear();
     ui->discountRateOrAmt->setFocus(Qt::OtherFocusReason);
+}
+
+void Sale::maskDiscountField()
+{
+    // The field takes what its mode takes, however the mode was reached: a rate of up to four
+    // digits, or an amount of money.
+    if (billDiscountMode == 0)
+        Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+    else
+        Common::setLineEditInputNumber(ui->discountRateOrAmt, 9);
 }
 
 void Sale::clearSaleData()

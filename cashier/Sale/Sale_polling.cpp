@@ -91,7 +91,7 @@ void Sale::timerDown()
     if (known && digits != AppProperty::PriceDecimalDigits) {
         AppProperty::PriceDecimalDigits = digits;
         Common::setLineEditInputNumber(ui->noCodeCash, 9);
-        Common::setCountLineEditNumber(ui->discountRateOrAmt, 4);
+        maskDiscountField();
     }
     noticeCheckBusy = false;
 }

@@ -62,6 +62,19 @@ bool isPoll(const QString &method)
     return method == QLatin1String("getLastDownloadTime") || method == QLatin1String("checkUpdateData");
 }
 
+// A counter's document the office books under its key, that carries it: booked once however
+// often it comes. (A payment order's cancel shares its request with the payment itself.)
+bool carriesItsKey(const QString &service, const QString &method, const QString &jsonParams)
+{
+    for (const wire::DocumentKind *kind : wire::Documents) {
+        if (!kind->counter || service != QLatin1String(kind->service) || method != QLatin1String(kind->method))
+            continue;
+        const QJsonObject params = QJsonDocument::fromJson(jsonParams.toUtf8()).object();
+        return !params.value(QLatin1String(kind->keyName)).toString().trimmed().isEmpty();
+    }
+    return false;
+}
+
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -81,12 +94,33 @@ thread_local bool pinRefused = false;
 // stopped; a server ended under a kept connection) is an office that does not answer, not a
 // fault of the encryption nor a connection broken off.
 thread_local bool peerSpoke = false;
+// Over TLS, the records of application data the peer sent: a byte of an answer. An alert (a
+// close_notify as the peer lets an idle connection go) or a ticket after the handshake is no
+// answer. Under TLS 1.3 every record is marked as data on the outside, its true type told
+// after it is decrypted.
+thread_local int peerDataRecords = 0;
 
-void heardFrom(int writing, int, int, const void *, size_t, SSL *, void *)
+void heardFrom(int writing, int, int contentType, const void *buffer, size_t length, SSL *, void *)
 {
-    if (!writing)
+    if (writing)
+        return;
+    const auto *bytes = static_cast<const unsigned char *>(buffer);
+    if (contentType == SSL3_RT_HEADER && length >= 1 && bytes[0] == SSL3_RT_APPLICATION_DATA) {
+        ++peerDataRecords;
+        return;
+    }
+    if (contentType == SSL3_RT_INNER_CONTENT_TYPE && length >= 1 && bytes[0] != SSL3_RT_APPLICATION_DATA) {
+        --peerDataRecords;
+        return;
+    }
+    if (contentType != SSL3_RT_HEADER && contentType != SSL3_RT_INNER_CONTENT_TYPE)
         peerSpoke = true;
 }
+
+// Whether a byte of the answer came back on the request's connection (over plain http, what
+// the kernel counted; over TLS, a record of data): a peer that closed before one is an office
+// that does not answer, on a new connection or on one kept from an earlier request.
+thread_local bool replyBegan = false;
 
 // Over plain http the connection a request goes out on, watched (a duplicate of its socket,
 // which outlives the client's closing it) for whether the peer sent a byte meanwhile, and what
@@ -106,10 +140,13 @@ void watchConnection(int socket, qint64 before)
 bool watchedHeard()
 {
     const qint64 now = watchedSocket >= 0 ? receivedBytes(watchedSocket) : -1;
+    // Read before the watch ends, which forgets it: a kept connection had received its
+    // earlier answers before the request left.
+    const qint64 before = watchedBefore;
     watchConnection(-1, 0);
     // Where the kernel does not say, as before: a break of the connection, not silence. The
     // kernel counts a peer's closing as a byte of its sequence: one is no answer.
-    return now < 0 || now > watchedBefore + 1;
+    return now < 0 || now > before + 1;
 }
 
 // With a pin, the certificate the server shows is the one named, whoever signed it (a
@@ -247,7 +284,8 @@ struct OfficeLink::Impl
 
     qint64 suspectMs() const;   // under mutex
     qint64 checkMs() const;     // under mutex
-    Outcome send(const std::string &path, httplib::Headers headers, const std::string &body, bool poll);
+    Outcome send(const std::string &path, httplib::Headers headers, const std::string &body, bool poll,
+                 bool repeatable);
     QString exchange(const QString &service, const QString &method, const QString &jsonParams, const QString &route,
                      quint64 startEpoch);
     void sawOffice(qint64 roundTripMs);
@@ -378,7 +416,7 @@ QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client,
             return hung;
         // Closed before a byte of the answer came back (a server ended under a kept
         // connection, a relay whose server is stopped): an office that does not answer.
-        if (!peerSpoke)
+        if (!replyBegan)
             return QStringLiteral("无法连接后台服务（%1 无应答），请检查网络和后台服务").arg(at);
         return QStringLiteral("后台连接中断（%1）").arg(at);
     case httplib::Error::Connection:
@@ -467,21 +505,40 @@ qint64 OfficeLink::Impl::checkMs() const
 }
 
 OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, httplib::Headers headers,
-                                                 const std::string &body, bool poll)
+                                                 const std::string &body, bool poll, bool repeatable)
 {
     Outcome outcome;
     if (poll)
         headers.emplace("Connection", "close");
     outcome.client = take();
-    pinRefused = false;
-    peerSpoke = false;
-    if (!secure && outcome.client->is_socket_open())
-        watchConnection(outcome.client->socket(), receivedBytes(outcome.client->socket()));
+    const bool kept = outcome.client->is_socket_open();
     const auto started = Clock::now();
-    const httplib::Result result = outcome.client->Post(path, headers, body, "application/json; charset=utf-8");
+    const auto attempt = [&] {
+        pinRefused = false;
+        peerSpoke = false;
+        peerDataRecords = 0;
+        if (!secure && outcome.client->is_socket_open())
+            watchConnection(outcome.client->socket(), receivedBytes(outcome.client->socket()));
+        httplib::Result result = outcome.client->Post(path, headers, body, "application/json; charset=utf-8");
+        replyBegan = secure ? peerDataRecords > 0 : watchedHeard();
+        return result;
+    };
+    httplib::Result result = attempt();
+    // A kept connection the office let go of as the request left (it closed it idle, it was
+    // restarted) lost the request unread: a request the office takes twice as once (a poll, a
+    // document under its key) goes once more, on a new connection. Any other might have been
+    // taken before the connection closed, and is never sent twice; one that waited out its
+    // time met an office that hangs, not a closed connection.
+    const qint64 firstMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    const bool lost = !result && !replyBegan && firstMs + 50 < settings.timeoutMs
+                      && (result.error() == httplib::Error::Read || result.error() == httplib::Error::Write);
+    if (kept && lost && repeatable) {
+        qWarning() << "back office closed a kept connection unanswered, the request goes again on a new one";
+        outcome.client = makeClient(settings.timeoutMs);
+        outcome.client->set_keep_alive(true);
+        result = attempt();
+    }
     const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    if (!secure)
-        peerSpoke = watchedHeard();
     if (!result) {
         outcome.cause = causeOf(result.error(), *outcome.client, elapsed, settings.timeoutMs);
         qWarning() << "back office not reached:" << QString::fromStdString(httplib::to_string(result.error())) << "-"
@@ -541,7 +598,8 @@ QString OfficeLink::Impl::exchange(const QString &service, const QString &method
     const std::string path = prefix + '/' + QUrl::toPercentEncoding(service).toStdString() + '/'
                              + QUrl::toPercentEncoding(method).toStdString();
     const bool poll = isPoll(method);
-    Outcome outcome = send(path, headers, jsonParams.toStdString(), poll);
+    Outcome outcome = send(path, headers, jsonParams.toStdString(), poll,
+                           poll || carriesItsKey(service, method, jsonParams));
     if (!outcome.answered) {
         qWarning() << "  for" << route;
         noAnswer(outcome.cause, startEpoch);
@@ -589,10 +647,10 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
     pinRefused = false;
     peerSpoke = false;
     const auto started = Clock::now();
+    peerDataRecords = 0;
     const httplib::Result result = client->Get(prefix + "/health", httplib::Headers{{"Connection", "close"}});
     const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    if (!secure)
-        peerSpoke = watchedHeard();
+    replyBegan = secure ? peerDataRecords > 0 : watchedHeard();
     if (!result) {
         health.cause = causeOf(result.error(), *client, elapsed, timeoutMs);
         return health;
@@ -611,7 +669,7 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
 bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
 {
     const std::string path = prefix + '/' + LoginService + '/' + LoginMethod;
-    Outcome outcome = send(path, httplib::Headers{{"X-Route", "Login/UserLogin"}}, params.toStdString(), false);
+    Outcome outcome = send(path, httplib::Headers{{"X-Route", "Login/UserLogin"}}, params.toStdString(), false, false);
     if (!outcome.answered) {
         *why = outcome.cause;
         return false;

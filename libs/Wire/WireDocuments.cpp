@@ -41,9 +41,12 @@ bool parsePrintedNumber(const QString &text, PrintedNumber *printed)
             continue;
         const QString day = t.mid(2, 8);
         const QString digits = t.mid(10);
-        bool ok = QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid();
+        bool ok = true;
         for (const QChar ch : day + digits)
             ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        // The date from its digits: a format read for every number costs a login reading a
+        // fortnight of numbers tens of milliseconds.
+        ok = ok && QDate(day.leftRef(4).toInt(), day.midRef(4, 2).toInt(), day.midRef(6, 2).toInt()).isValid();
         const int number = ok ? digits.toInt(&ok) : 0;
         if (!ok || number <= 0)
             return false;

@@ -156,21 +156,31 @@ bool Reader::pending(QList<Pending> *rows, const Rows &which)
     return true;
 }
 
-bool Reader::acknowledged(QList<Acknowledged> *rows, const Rows &which)
+bool Reader::selectAcknowledged(QSqlQuery *query, const QString &columns, const Rows &which)
 {
-    rows->clear();
     m_fault = m_openFault;
     if (!m_fault.isEmpty())
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_connection);
+    *query = QSqlQuery(db);
+    query->setForwardOnly(true);
+    // A file of a release before them: no rows (the query is never run).
     if (db.record(QLatin1String(AcknowledgedTable)).isEmpty())
         return true;
-    QSqlQuery query(db);
-    const QString sql = QStringLiteral("SELECT seq, client_key, contact_id, kind, number, document, reply, follow_up,"
-                                       " acknowledged_at FROM acknowledged%1%2")
-                            .arg(which.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + which.where,
+    const QString sql = QStringLiteral("SELECT %1 FROM acknowledged%2%3")
+                            .arg(columns, which.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + which.where,
                                  orderOf(which));
-    if (!run(query, sql, which.values, &m_fault))
+    return run(*query, sql, which.values, &m_fault);
+}
+
+bool Reader::acknowledged(QList<Acknowledged> *rows, const Rows &which)
+{
+    rows->clear();
+    QSqlQuery query;
+    if (!selectAcknowledged(&query,
+                            QStringLiteral("seq, client_key, contact_id, kind, number, document, reply, follow_up,"
+                                           " acknowledged_at"),
+                            which))
         return false;
     const QSqlRecord r = query.record();
     const int seq = r.indexOf(QStringLiteral("seq")), key = r.indexOf(QStringLiteral("client_key")),
@@ -183,6 +193,17 @@ bool Reader::acknowledged(QList<Acknowledged> *rows, const Rows &which)
                                   query.value(kind).toString(), query.value(number).toString(),
                                   query.value(document).toString(), query.value(reply).toString(),
                                   query.value(followUp).toString(), query.value(at).toString()});
+    return true;
+}
+
+bool Reader::acknowledgedNumbers(QStringList *numbers, const Rows &which)
+{
+    numbers->clear();
+    QSqlQuery query;
+    if (!selectAcknowledged(&query, QStringLiteral("number"), which))
+        return false;
+    while (query.next())
+        numbers->append(query.value(0).toString());
     return true;
 }
 

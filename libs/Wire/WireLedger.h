@@ -20,6 +20,8 @@ namespace wire {
 QString readOnlyUri(const QString &file);
 }
 
+class QSqlQuery;
+
 namespace wire::ledger {
 
 inline constexpr char FilePath[] = "assets/pending_bills.db";   // in the till's home folder
@@ -135,11 +137,17 @@ public:
     bool pending(QList<Pending> *rows, const Rows &which);
     // The acknowledged rows, oldest first; none in a file of a release before them.
     bool acknowledged(QList<Acknowledged> *rows, const Rows &which = Rows());
+    // Their printed numbers alone, in the same order: what a login reports, read without the
+    // documents' texts.
+    bool acknowledgedNumbers(QStringList *numbers, const Rows &which = Rows());
     // The restore of the store's books the till last sent back to (empty: none).
     bool restoreSeen(const QString &contactId, QString *restoreId);
 
 private:
     void readColumns();
+    // The acknowledged rows' columns as which picks them, run in *query (not run when the file
+    // holds no such table); false, with fault() saying why, when they cannot be read.
+    bool selectAcknowledged(QSqlQuery *query, const QString &columns, const Rows &which);
     QString m_connection;
     bool m_own = false;
     QString m_openFault;

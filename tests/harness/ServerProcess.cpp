@@ -4,6 +4,7 @@
 #include "TestBooks.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -177,4 +178,20 @@ QString ServerProcess::log() const
 {
     QFile file(m_logFile);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString ServerProcess::makeCertificate(const QString &dir)
+{
+    const QString cert = QDir(dir).filePath(QStringLiteral("cert.pem")), key = QDir(dir).filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                              "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    if (!openssl.waitForStarted(30000) || !openssl.waitForFinished(120000) || openssl.exitCode() != 0)
+        return QString();
+    QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QProcess der;
+    der.start(QStringLiteral("openssl"), {"x509", "-in", cert, "-outform", "der"});
+    if (!der.waitForFinished(60000))
+        return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(der.readAllStandardOutput(), QCryptographicHash::Sha256).toHex());
 }

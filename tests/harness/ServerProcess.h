@@ -40,6 +40,11 @@ public:
     // text now, empty when they were not put back.
     static QString putBack(const QString &books, const QString &copy);
 
+    // A certificate for 127.0.0.1 made by openssl (cert.pem and key.pem in dir), to serve
+    // https with ("--cert", "--key"): its pin (the SHA-256 of the certificate, in hex), or
+    // empty when openssl could not make one.
+    static QString makeCertificate(const QString &dir);
+
     ServerProcess(const QStringList &arguments, const QString &logFile);
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;

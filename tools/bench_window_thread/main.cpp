@@ -10,10 +10,17 @@
 // 20 ms are printed for each run.
 //
 //   bench_window_thread [documents, default 4200] [seconds, default 60] [--old-read]
+//                       [--restore [--old-send-back]]
 //
 // --old-read also does on the window's thread, with each account-set check, what the check
 // read there before (a new ledger connection and every acknowledged document of the store),
 // to show what that cost.
+//
+// --restore: no bill is sold through the office, so its books lack the last document the
+// ledger holds, as books put back from a copy do; the till logs out and in again, watched from
+// before that login, and its acknowledged documents go back to its ledger. --old-send-back
+// does that send-back on the window's thread (as the login did it before), on a copy of the
+// ledger so that the new way still finds its work, a second into the watch.
 #include "AppProperty.h"
 #include "AppStartup.h"
 #include "Ledger/PendingBills.h"
@@ -34,6 +41,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -95,8 +103,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool oldRead = args.contains(QStringLiteral("--old-read"));
+    const bool restore = args.contains(QStringLiteral("--restore"));
+    const bool oldSendBack = restore && args.contains(QStringLiteral("--old-send-back"));
     QStringList numbers = args;
     numbers.removeAll(QStringLiteral("--old-read"));
+    numbers.removeAll(QStringLiteral("--restore"));
+    numbers.removeAll(QStringLiteral("--old-send-back"));
     const int documents = numbers.value(0, QStringLiteral("4200")).toInt();
     const int seconds = numbers.value(1, QStringLiteral("60")).toInt();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
@@ -132,22 +144,35 @@ int main(int argc, char **argv)
     }
     const QString path = PendingBills::defaultPath();
     const QString store = AppProperty::userLoginInfo->ContactId;
+    if (restore) {
+        // Out before the ledger is filled: the window's own check would send them back.
+        counter.logOut();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     if (!fill(path, store, documents - 1)) {
         std::fprintf(stderr, "the ledger could not be filled\n");
         return 1;
     }
-    // The one bill sold now, booked by the office: a water, cash as proposed.
     std::shared_ptr<PrintFixture::FakeSpooler> spooler = PrintFixture::installReceiptSpooler();
-    SellingCounter::scan(QStringLiteral("6902345678903"));
-    if (!WidgetDriver::click(sale, "checkoutButton") || !sale->findChild<Checkout *>()) {
-        std::fprintf(stderr, "the bill could not be settled\n");
-        return 1;
-    }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    if (!WidgetDriver::waitFor([sale] { return !sale->findChild<Checkout *>(); }, 30000)
-        || !WidgetDriver::waitFor([&] { return PendingBills(path).acknowledged(store).size() == documents; }, 30000)) {
-        std::fprintf(stderr, "the bill was not booked\n");
-        return 1;
+    if (restore) {
+        // The office never saw the last of them: a login finds its books lacking it.
+        if (!fill(path, store, 1)) {
+            std::fprintf(stderr, "the ledger could not be filled\n");
+            return 1;
+        }
+    } else {
+        // The one bill sold now, booked by the office: a water, cash as proposed.
+        SellingCounter::scan(QStringLiteral("6902345678903"));
+        if (!WidgetDriver::click(sale, "checkoutButton") || !sale->findChild<Checkout *>()) {
+            std::fprintf(stderr, "the bill could not be settled\n");
+            return 1;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (!WidgetDriver::waitFor([sale] { return !sale->findChild<Checkout *>(); }, 30000)
+            || !WidgetDriver::waitFor([&] { return PendingBills(path).acknowledged(store).size() == documents; }, 30000)) {
+            std::fprintf(stderr, "the bill was not booked\n");
+            return 1;
+        }
     }
 
     // The old check's read, on the window's thread with each check.
@@ -172,16 +197,39 @@ int main(int argc, char **argv)
     clock.start();
     since.start();
     tick.start(1);
+    // As the login did it before: every acknowledged document back to a copy of the ledger,
+    // on the window's thread.
+    const QString copy = path + QStringLiteral(".bench-copy");
+    if (oldSendBack) {
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+        QTimer::singleShot(1000, [copy, store] { PendingBills(copy).sendBack(store); });
+    }
+    int sentBack = 0;
+    if (restore) {
+        // The documents go back to the ledger before the first round sends any of them.
+        sale = counter.logIn(home, QStringLiteral("store001"));
+        // Asked as the window's own check asks, one row: the watch must not time its own probe.
+        if (!sale || !WidgetDriver::waitFor([&] { return PendingBills(path).lastKeyReport(store).isEmpty(); }, 60000)) {
+            std::fprintf(stderr, "the documents did not go back\n");
+            return 1;
+        }
+        sentBack = documents;
+    }
     app.exec();
+    QFile::remove(copy);
 
     std::sort(gaps.begin(), gaps.end());
     const auto over = [&gaps](double ms) { return long(gaps.end() - std::upper_bound(gaps.begin(), gaps.end(), ms)); };
     const double longest = gaps.empty() ? 0 : gaps.back();
     const double p999 = gaps.empty() ? 0 : gaps[size_t(double(gaps.size() - 1) * 0.999)];
+    const char *variant = oldRead ? " (with the old read)"
+                          : oldSendBack ? " (a login after a restore, the send-back on the window's thread)"
+                          : restore     ? " (a login after a restore)"
+                                        : "";
     std::printf("documents %d, %d s%s: longest busy stretch %.2f ms, p99.9 %.2f ms, over 5 ms %ld, over 20 ms %ld"
-                " (%zu ticks)\n",
-                documents, seconds, oldRead ? " (with the old read)" : "", longest, p999, over(5), over(20),
-                gaps.size());
+                " (%zu ticks, %d sent back)\n",
+                documents, seconds, variant, longest, p999, over(5), over(20), gaps.size(), sentBack);
     counter.logOut();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MainControl::setChannel({});

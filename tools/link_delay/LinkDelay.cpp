@@ -19,6 +19,8 @@ namespace {
 // a new connection's first packet is dropped. A small backlog makes a stalled relay look, to a
 // new connection, as a link that drops everything does: no answer to its connect.
 constexpr int Backlog = 2;
+// Marks a till's connection the office behind no longer takes.
+constexpr char CutMark[] = "linkDelayCut";
 // TCP doubles its retransmission time-out at each loss in a row, up to a limit.
 constexpr int MostBackoffs = 6;
 
@@ -70,6 +72,12 @@ private:
         const QByteArray bytes = m_from->readAll();
         if (bytes.isEmpty())
             return;
+        if (m_from->property(CutMark).toBool()) {
+            // Nobody behind takes it: the till's connection closes with nothing answered.
+            m_queue.clear();
+            m_from->disconnectFromHost();
+            return;
+        }
         if (m_settings->stalled) {
             m_queue.enqueue(Chunk{-1, bytes});
             return;
@@ -206,6 +214,26 @@ void LinkDelay::setLoss(double share)
     apply([this, share] { m_settings.loss = qBound(0.0, share, 1.0); });
 }
 
+void LinkDelay::setSevered(bool severed)
+{
+    apply([this, severed] {
+        m_settings.severed = severed;
+        if (severed)
+            markOpenConnections();
+    });
+}
+
+void LinkDelay::dropOpenConnections()
+{
+    apply([this] { markOpenConnections(); });
+}
+
+void LinkDelay::markOpenConnections()
+{
+    for (QTcpSocket *client : m_server.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
+        client->setProperty(CutMark, true);
+}
+
 bool LinkDelay::stalled() const
 {
     bool value = false;
@@ -275,6 +303,8 @@ void LinkDelay::accept()
         return;
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (m_settings.severed)
+            client->setProperty(CutMark, true);
         QTcpSocket *office = new QTcpSocket(client);
         office->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         Pipe *up = new Pipe(client, office, &m_settings, client);

@@ -37,6 +37,10 @@ public:
         double loss = 0;             // 0..1, per chunk and direction
         int retransmitMsecs = 200;   // what a lost chunk costs (TCP's minimum time-out)
         bool stalled = false;
+        // The office behind the relay is gone while the relay keeps the tills' connections (a
+        // balancer, a VPN gateway): a connection is closed, unanswered, at the next bytes a
+        // till sends on it; a new one at its first.
+        bool severed = false;
     };
     explicit LinkDelay(const Settings &settings, QObject *parent = nullptr);
     ~LinkDelay() override;
@@ -50,6 +54,11 @@ public:
     void setStalled(bool stalled);
     void setRtt(int msecs);
     void setLoss(double share);
+    void setSevered(bool severed);
+    // The office lets go of the connections open now (closed idle, restarted) as their next
+    // request leaves: each is closed, unanswered, at the next bytes a till sends on it. New
+    // connections flow.
+    void dropOpenConnections();
     bool stalled() const;
     // What the relay holds now, as the control port says it ("rtt 50 loss 0.000 stalled").
     QString state() const;
@@ -62,6 +71,7 @@ private:
     void acceptControl();
     void apply(const std::function<void()> &change);
     void rescheduleAll();
+    void markOpenConnections();
     Settings m_settings;
     QTcpServer m_server;
     QTcpServer m_control;
