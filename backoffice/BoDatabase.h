@@ -165,6 +165,11 @@ public:
 
     void release();   // finishes the statements and closes the file
 
+    // The time this connection has waited for PostgreSQL's answers (µs, since it opened): the
+    // round trips of look-ups, and of writes (with the store's lock, the check, the COMMIT).
+    qint64 readWaitMicros() const { return m_waitMicros[0]; }
+    qint64 writeWaitMicros() const { return m_waitMicros[1]; }
+
 private:
     friend class Writes;
     QSqlQuery &prepared(const QString &sql);
@@ -196,7 +201,17 @@ private:
     };
     QString m_deferredLock;
     QList<CheckedRead> m_checkedReads;
+    // The store whose lock the transaction takes, and its mark (bo_store_writes) as read before
+    // the first look-up: every holder of a store's lock moves it, so that a mark found the same
+    // under the lock says no writer of the store committed meanwhile and the look-ups need not
+    // run again.
+    qint64 m_lockedStore = 0;   // its lock's number
+    QVariant m_readMark;
+    bool m_markRead = false;
+    bool m_markAtBegin = false;   // the lock comes with the BEGIN: so does the mark's move
+    void forgetStore();
     QHash<QString, QByteArray> m_named;
+    qint64 m_waitMicros[2] = {0, 0};
     QSqlQuery &execute(const QString &sql, const QVariantList &values);
 
     QString m_name;
