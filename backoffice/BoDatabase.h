@@ -144,8 +144,8 @@ public:
     // books' counter says was given (books moved in, an upgrade): called by the schema inside
     // the whole chain's transaction, when no document is being booked.
     void keepBookingOrder();
-    // The check a write under StoreLock::WithFirstWrite sends with it (PostgreSQL): created by
-    // the schema at every start.
+    // The check a write under StoreLock::WithFirstWrite sends with it, and the stores' marks it
+    // compares first (PostgreSQL): created by the schema at every start.
     void keepReadChecks();
 
     // The schema's texts are written in SQLite's words; on PostgreSQL a table's types are
