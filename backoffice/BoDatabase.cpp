@@ -14,6 +14,8 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+
 namespace bo {
 
 QString postgresBooks(const QString &conninfo)
@@ -239,6 +241,7 @@ void Connection::begin()
         // (an upgrade, an operator) should find the books unreachable here, not later.
         if (!m_db.isOpen())
             throw DbFault{QStringLiteral("database not open: ") + m_openError};
+        forgetStore();
         beginWith(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(ChainLockKey));
         sendPendingBegin();
         return;
@@ -255,6 +258,7 @@ void Connection::beginStore(const QString &contactId, StoreLock when)
         m_transaction = Transaction::Open;
         return;
     }
+    forgetStore();
     // The chain's lock first, then the store's: nobody waits for the chain's lock while holding
     // a store's, so the two never wait for each other in a circle.
     QString locks = QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(ChainLockKey);
@@ -267,9 +271,24 @@ void Connection::beginStore(const QString &contactId, StoreLock when)
     // connections are as many again).
     locks += QStringLiteral(", set_config('plan_cache_mode', 'force_generic_plan', true)");
     beginWith(locks);
+    if (!contactId.isEmpty())
+        m_lockedStore = storeLockKey(contactId);
     if (!contactId.isEmpty() && when == StoreLock::WithFirstWrite)
         m_deferredLock = QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(storeLockKey(contactId));
+    else if (!contactId.isEmpty())
+        m_markAtBegin = true;
 }
+
+namespace {
+
+// A store's mark, moved by every transaction that holds the store's lock, as it takes it (a
+// writer rolled back leaves it as it was).
+// Kept by the store's lock number, which names no store: a store's rows are what a till's
+// requests read and compare.
+const char MoveStoreMark[] = "INSERT INTO bo_store_writes(lock_key, moved) VALUES (CAST(? AS BIGINT), 1)"
+                             " ON CONFLICT (lock_key) DO UPDATE SET moved = bo_store_writes.moved + 1";
+
+} // namespace
 
 void Connection::lockStore(const QString &contactId)
 {
@@ -277,6 +296,7 @@ void Connection::lockStore(const QString &contactId)
         return;
     // After the chain's shared lock, as beginStore takes them: never in a circle.
     select(QStringLiteral("SELECT 1 FROM (SELECT pg_advisory_xact_lock(%1)) AS l").arg(storeLockKey(contactId)), {});
+    exec(QLatin1String(MoveStoreMark), {storeLockKey(contactId)});
 }
 
 void Connection::beginWith(const QString &locks)
@@ -455,17 +475,34 @@ QString digestedRead(const QString &sql)
     return QStringLiteral("SELECT q.*, md5(CAST(q AS TEXT)) AS bo_row_digest FROM (%1) AS q").arg(sql);
 }
 
+// The check under the store's lock: where the store's mark is still the one read before the
+// look-ups, no writer of the store committed since, and the look-up is not run again; else its
+// rows' digests are compared. Its values: the store, the mark read, the look-up's, its digests.
 QString readCheck(const QString &sql)
 {
-    return QStringLiteral("SELECT bo_read_changed() FROM (SELECT COALESCE(string_agg(md5(CAST(q AS TEXT)), ','), '')"
-                          " AS d FROM (%1) AS q) AS c WHERE c.d <> ?")
+    return QStringLiteral("SELECT bo_read_changed() WHERE CASE WHEN (SELECT moved FROM bo_store_writes"
+                          " WHERE lock_key = CAST(? AS BIGINT)) IS NOT DISTINCT FROM CAST(? AS BIGINT) THEN FALSE"
+                          " ELSE (SELECT COALESCE(string_agg(md5(CAST(q AS TEXT)), ','), '') FROM (%1) AS q) <> ? END")
         .arg(sql);
 }
+
+const char ReadStoreMark[] = "SELECT moved FROM bo_store_writes WHERE lock_key = CAST(? AS BIGINT)";
 
 } // namespace
 
 Connection::Answer Connection::send(const QString &sql, const QVariantList &values, bool andCommit, Sending sending)
 {
+    const auto started = std::chrono::steady_clock::now();
+    struct Waited
+    {
+        std::chrono::steady_clock::time_point started;
+        qint64 &micros;
+        ~Waited()
+        {
+            micros += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+                          .count();
+        }
+    } waited{started, m_waitMicros[sending == Sending::Write || andCommit ? 1 : 0]};
     PGconn *connection = m_db.isOpen() ? libpqOf(m_db) : nullptr;
     if (!connection)
         throw DbFault{QStringLiteral("database not open: ") + m_openError};
@@ -482,21 +519,34 @@ Connection::Answer Connection::send(const QString &sql, const QVariantList &valu
         QVariantList values;
         bool main = false;
         bool check = false;
+        bool mark = false;   // the store's mark, read before the first look-up
     };
     QList<Call> calls;
     if (m_transaction == Transaction::Pending) {
         for (const QString &part : m_pendingBegin.split(QStringLiteral("; "), Qt::SkipEmptyParts))
             calls.append(Call{part.toUtf8(), QString(), {}, false, false});
+        if (m_markAtBegin)
+            calls.append(Call{QByteArray(), QLatin1String(MoveStoreMark), {m_lockedStore}, false, false});
     }
     const bool locking = sending == Sending::Write && !m_deferredLock.isEmpty();
     if (locking) {
         calls.append(Call{m_deferredLock.toUtf8(), QString(), {}, false, false});
         for (const CheckedRead &read : qAsConst(m_checkedReads))
-            calls.append(Call{QByteArray(), readCheck(read.sql), read.values + QVariantList{read.digest}, false, true});
+            calls.append(Call{QByteArray(), readCheck(read.sql),
+                              QVariantList{m_lockedStore, m_readMark} + read.values + QVariantList{read.digest}, false,
+                              true});
+        calls.append(Call{QByteArray(), QLatin1String(MoveStoreMark), {m_lockedStore}, false, false});
     }
-    // A look-up made before the store's lock is read with its rows' digests, for the check.
+    // A look-up made before the store's lock is read with its rows' digests, for the check;
+    // the store's mark before the first (a writer that commits between the two is seen).
     const bool checked = sending == Sending::Read && !m_deferredLock.isEmpty() && !sql.isEmpty()
         && m_transaction != Transaction::None;
+    const bool readingMark = checked && !m_markRead;
+    if (readingMark) {
+        Call mark{QByteArray(), QLatin1String(ReadStoreMark), {m_lockedStore}, false, false};
+        mark.mark = true;
+        calls.append(mark);
+    }
     if (!sql.isEmpty())
         calls.append(Call{QByteArray(), checked ? digestedRead(sql) : sql, values, true, false});
     if (andCommit)
@@ -586,6 +636,10 @@ Connection::Answer Connection::send(const QString &sql, const QVariantList &valu
         } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
             if (step.kind == Prepare)
                 m_named.insert(call.sql, step.name);
+            if (step.kind == Statement && call.mark) {
+                m_readMark = PQntuples(result) > 0 ? columnValue(result, 0, 0) : QVariant(QVariant::LongLong);
+                m_markRead = true;
+            }
             if (step.kind == Statement && call.main) {
                 const int columns = PQnfields(result) - (checked ? 1 : 0);
                 for (int c = 0; c < columns; ++c)
@@ -632,6 +686,7 @@ Connection::Answer Connection::send(const QString &sql, const QVariantList &valu
         m_deferredLock.clear();
         m_checkedReads.clear();
     }
+    m_markAtBegin = false;
     return answer;
 }
 
@@ -644,6 +699,7 @@ void Connection::execAndCommit(const QString &sql, const QVariantList &values)
     }
     send(sql, values, true, Sending::Write);
     m_transaction = Transaction::None;
+    forgetStore();
 }
 
 qint64 Connection::nextBookingPlace()
@@ -698,13 +754,23 @@ void Connection::keepReadChecks()
     run(QStringLiteral("CREATE OR REPLACE FUNCTION bo_read_changed() RETURNS INTEGER LANGUAGE plpgsql AS $$"
                        " BEGIN RAISE EXCEPTION USING ERRCODE = '40001',"
                        " MESSAGE = 'what the transaction read changed before its store''s lock'; END $$"));
+    run(QStringLiteral("CREATE TABLE IF NOT EXISTS bo_store_writes(lock_key BIGINT PRIMARY KEY, moved BIGINT NOT NULL)"));
+}
+
+void Connection::forgetStore()
+{
+    m_deferredLock.clear();
+    m_checkedReads.clear();
+    m_lockedStore = 0;
+    m_readMark = QVariant();
+    m_markRead = false;
+    m_markAtBegin = false;
 }
 
 void Connection::commit()
 {
     // A transaction that wrote nothing needs no store's lock to end.
-    m_deferredLock.clear();
-    m_checkedReads.clear();
+    forgetStore();
     if (m_transaction == Transaction::Open)
         run(QStringLiteral("COMMIT"));
     m_pendingBegin.clear();
@@ -714,8 +780,7 @@ void Connection::commit()
 void Connection::rollback()
 {
     const bool open = m_transaction == Transaction::Open;
-    m_deferredLock.clear();
-    m_checkedReads.clear();
+    forgetStore();
     m_pendingBegin.clear();
     m_transaction = Transaction::None;
     if (!open || !m_db.isOpen())

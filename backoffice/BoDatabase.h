@@ -144,8 +144,8 @@ public:
     // books' counter says was given (books moved in, an upgrade): called by the schema inside
     // the whole chain's transaction, when no document is being booked.
     void keepBookingOrder();
-    // The check a write under StoreLock::WithFirstWrite sends with it (PostgreSQL): created by
-    // the schema at every start.
+    // The check a write under StoreLock::WithFirstWrite sends with it, and the stores' marks it
+    // compares first (PostgreSQL): created by the schema at every start.
     void keepReadChecks();
 
     // The schema's texts are written in SQLite's words; on PostgreSQL a table's types are
@@ -164,6 +164,11 @@ public:
     QString holdsText(const QString &column) const;
 
     void release();   // finishes the statements and closes the file
+
+    // The time this connection has waited for PostgreSQL's answers (µs, since it opened): the
+    // round trips of look-ups, and of writes (with the store's lock, the check, the COMMIT).
+    qint64 readWaitMicros() const { return m_waitMicros[0]; }
+    qint64 writeWaitMicros() const { return m_waitMicros[1]; }
 
 private:
     friend class Writes;
@@ -196,7 +201,17 @@ private:
     };
     QString m_deferredLock;
     QList<CheckedRead> m_checkedReads;
+    // The store whose lock the transaction takes, and its mark (bo_store_writes) as read before
+    // the first look-up: every holder of a store's lock moves it, so that a mark found the same
+    // under the lock says no writer of the store committed meanwhile and the look-ups need not
+    // run again.
+    qint64 m_lockedStore = 0;   // its lock's number
+    QVariant m_readMark;
+    bool m_markRead = false;
+    bool m_markAtBegin = false;   // the lock comes with the BEGIN: so does the mark's move
+    void forgetStore();
     QHash<QString, QByteArray> m_named;
+    qint64 m_waitMicros[2] = {0, 0};
     QSqlQuery &execute(const QString &sql, const QVariantList &values);
 
     QString m_name;

@@ -17,6 +17,7 @@
 #include "BoChangeNotices.h"
 #include "BoDatabase.h"
 #include "BoQrPicture.h"
+#include "BoSaveTimes.h"
 #include "BoRoutes.h"
 #include "BoSchema.h"
 #include "BoSessions.h"
@@ -93,6 +94,14 @@ struct EmbeddedBackOffice::Impl
     std::mutex writeMutex;
     // PostgreSQL: a store's writers of this office, one at a time at the books' lock.
     bo::StoreTurns storeTurns;
+    // Where a till's documents spend their time in this office (written out at its end where
+    // BO_SAVE_TIMES_FILE names a file: a load run's reading).
+    bo::SaveTimes saveTimes;
+    struct DocumentTimes
+    {
+        std::array<qint64, bo::SaveTimes::PhaseCount> micros{};
+        bool document = false;   // a till's writing request, decided
+    };
     // What the office keeps of the books for the tills' polls and tokens (PostgreSQL's books
     // tell it what changed; on SQLite it keeps nothing). Made once the books are open.
     std::unique_ptr<bo::ChangeNotices> notices;
@@ -120,7 +129,8 @@ struct EmbeddedBackOffice::Impl
     static bool parse(const QByteArray &text, QJsonObject *params);
     // The reply text (empty where the books gave no answer); what it came to into served.
     QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
-                   const bo::Caller *caller, const QString &peer, bool overNetwork, Served *served = nullptr);
+                   const bo::Caller *caller, const QString &peer, bool overNetwork, Served *served = nullptr,
+                   DocumentTimes *times = nullptr);
     bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context, bo::StoreLock when);
     // What the office wrote, known to what it keeps at once (the books' notice follows).
     void wrote(const bo::Route &entry, const bo::Context &context);
@@ -328,10 +338,14 @@ void EmbeddedBackOffice::Impl::wrote(const bo::Route &entry, const bo::Context &
 
 QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
                                          const bo::Caller *caller, const QString &peer, bool overNetwork,
-                                         Served *served)
+                                         Served *served, DocumentTimes *times)
 {
     bo::Answer answer;
     bool faulted = false;
+    DocumentTimes untimed;
+    DocumentTimes &timed = times ? *times : untimed;
+    auto &phase = timed.micros;
+    bo::PhaseClock clock;
     {
         std::shared_lock<std::shared_mutex> life(lifeLock);
         delayAnswer();
@@ -351,6 +365,7 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
                 answer = entry.before(context);
             const bool checked = !entry.before || answer.success;
             if (checked && entry.writes) {
+                phase[bo::SaveTimes::Admit] += clock.lap();
                 writing.lock();
                 // The store's lock is taken with the first write, so that it is held for the
                 // database's time alone; a document whose reads another server's writer
@@ -362,19 +377,27 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
                     bo::Context attempt = context;
                     try {
                         turn = beginWriting(db, attempt, when);
+                        phase[bo::SaveTimes::Turn] += clock.lap();
+                        const qint64 readBefore = db.readWaitMicros(), writeBefore = db.writeWaitMicros();
                         answer = entry.handler(attempt);
-                        if (answer.success) {
+                        if (answer.success)
                             db.commit();
-                            wrote(entry, attempt);
-                        } else {
+                        else
                             db.rollback();
-                        }
+                        const qint64 read = db.readWaitMicros() - readBefore, write = db.writeWaitMicros() - writeBefore;
+                        phase[bo::SaveTimes::Read] += read;
+                        phase[bo::SaveTimes::Write] += write;
+                        phase[bo::SaveTimes::Decide] += clock.lap() - read - write;
+                        if (answer.success)
+                            wrote(entry, attempt);
                         decided = true;
                     } catch (const bo::StaleRead &) {
                         db.rollback();
                         turn = bo::StoreTurns::Turn();
+                        phase[bo::SaveTimes::Again] += clock.lap();
                     }
                 }
+                timed.document = decided && caller;
             } else if (checked) {
                 answer = entry.handler(context);
             }
@@ -418,7 +441,9 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
     if (!answer.data.isUndefined())
         reply.insert(QStringLiteral("Data"), answer.data);
     reply.insert(QStringLiteral("Message"), answer.message);
-    return replyText(reply);
+    const QString text = replyText(reply);
+    phase[bo::SaveTimes::Answer] += clock.lap();
+    return text;
 }
 
 namespace {
@@ -675,6 +700,12 @@ void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
 
 EmbeddedBackOffice::~EmbeddedBackOffice()
 {
+    const QString timesFile = qEnvironmentVariable("BO_SAVE_TIMES_FILE");
+    if (!timesFile.isEmpty() && d->saveTimes.summary().documents > 0) {
+        QFile file(timesFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(d->saveTimes.report().toUtf8());
+    }
     {
         std::lock_guard<std::mutex> lock(d->delayMutex);
         d->ending = true;
@@ -854,6 +885,7 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         served.body = failureText(wrong);
         return served;
     }
+    bo::PhaseClock clock;
     QJsonObject params;
     bo::Caller caller;
     const bool open = openRequest(service, method);
@@ -886,7 +918,10 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
         // (a bill, a log row) names the token's store in the token's own words.
         params.insert(QStringLiteral("ContactId"), caller.contactId);
     }
-    served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true, &served);
+    Impl::DocumentTimes times;
+    const qint64 admitted = clock.lap();
+    times.micros[bo::SaveTimes::Admit] = admitted;
+    served.body = d->respond(*entry, params, route, open ? nullptr : &caller, peer, true, &served, &times);
     // Nothing was booked on a connection that broke (its transaction went with it; a document
     // whose commit did land is known by its key when it comes again).
     if (served.body.isEmpty() && d->renewIfBroken())
@@ -896,6 +931,14 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     served.body = bo::picturesForTheWire(served.body, d->dataDir);
     if (d->servedMark)
         d->servedMark->note(d->connection());
+    if (times.document) {
+        qint64 responded = 0;
+        for (const qint64 m : times.micros)
+            responded += m;
+        // What the clock saw past the phases respond() timed: the reply's pictures, the mark.
+        times.micros[bo::SaveTimes::Answer] += qMax<qint64>(0, clock.lap() - (responded - admitted));
+        d->saveTimes.add(times.micros);
+    }
     if (served.body.isEmpty()) {
         served.status = 503;
         served.outcome = wire::Outcome::NotReached;

@@ -75,6 +75,8 @@ QString storedText(bo::Connection &db, const QString &column, int id)
 void makeTable(bo::Connection &db)
 {
     db.runSchema(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (id INTEGER PRIMARY KEY, t TEXT, r REAL, i INTEGER)"));
+    // What a store's transaction keeps beside the books' tables, as the schema makes it.
+    db.keepReadChecks();
 }
 
 } // namespace

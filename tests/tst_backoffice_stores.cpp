@@ -167,6 +167,7 @@ private slots:
     void aStoresLockWaitsForTheFirstWrite_data();
     void aStoresLockWaitsForTheFirstWrite();
     void aDocumentWhoseReadsChangedIsDecidedAgain();
+    void aStoreNoWriterTouchedIsNotReadAgain();
     void aChangeReachesTheOtherOffice_data();
     void aChangeReachesTheOtherOffice();
     void aCatalogueMarkIsNeverBehindTheCopy();
@@ -459,15 +460,21 @@ void TestBackOfficeStores::aStoresWritersQueueInTheirOfficeFirst()
 void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite_data()
 {
     QTest::addColumn<QString>("meanwhile");   // what another writer commits between the read and the write
+    QTest::addColumn<QString>("how");         // how that writer takes the store's lock
     QTest::addColumn<bool>("stale");
-    QTest::newRow("nothing") << "" << false;
-    QTest::newRow("the row read") << "UPDATE client SET total_points = total_points + 1 WHERE client_id = ?" << true;
-    QTest::newRow("another member's row") << "UPDATE client SET total_points = total_points + 1"
-                                             " WHERE contact_id = (SELECT contact_id FROM client WHERE client_id = ?)"
-                                             " AND client_id <> ?" << false;
+    const QString theRow = "UPDATE client SET total_points = total_points + 1 WHERE client_id = ?";
+    const QString another = "UPDATE client SET total_points = total_points + 1"
+                            " WHERE contact_id = (SELECT contact_id FROM client WHERE client_id = ?) AND client_id <> ?";
+    QTest::newRow("nothing") << "" << "at its begin" << false;
+    QTest::newRow("the row read") << theRow << "at its begin" << true;
+    QTest::newRow("another member's row") << another << "at its begin" << false;
     QTest::newRow("a row the read found none of") << "INSERT INTO refused_count(contact_id, device_id, day, refused)"
                                                      " SELECT contact_id, 'stores-stale-till', '2026-01-01', 1 FROM client"
-                                                     " WHERE client_id = ?" << true;
+                                                     " WHERE client_id = ?" << "at its begin" << true;
+    // Every holder of the store's lock is seen, however it took it.
+    QTest::newRow("the row read, the lock with its write") << theRow << "with its write" << true;
+    QTest::newRow("another member's row, the lock with its write") << another << "with its write" << false;
+    QTest::newRow("the row read, by a login's numbers") << theRow << "a login's" << true;
 }
 
 // A store's writer that takes the store's lock with its first write holds no lock while it
@@ -478,6 +485,7 @@ void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite()
     if (!TestBooks::onPostgres())
         QSKIP("SQLite's writer holds the file's lock from its start");
     QFETCH(QString, meanwhile);
+    QFETCH(QString, how);
     QFETCH(bool, stale);
     bo::Connection deciding(QStringLiteral("stores-deciding"), m_books);
     bo::Connection other(QStringLiteral("stores-other"), m_books);
@@ -496,7 +504,12 @@ void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite()
     const bo::Row read = reads.read(deciding);
     QCOMPARE(read.value("points").toDouble(), before);
     // Its store's lock is not held yet: the other writer of the store is not kept waiting.
-    other.beginStore(Store);
+    if (how == "a login's") {
+        other.beginStore(QString());
+        other.lockStore(Store);
+    } else {
+        other.beginStore(Store, how == "with its write" ? bo::StoreLock::WithFirstWrite : bo::StoreLock::AtOnce);
+    }
     if (!meanwhile.isEmpty())
         other.exec(meanwhile, meanwhile.count('?') == 2 ? QVariantList{member, member} : QVariantList{member});
     other.commit();
@@ -516,6 +529,45 @@ void TestBackOfficeStores::aStoresLockWaitsForTheFirstWrite()
     const double after = watch.scalar("SELECT total_points FROM client WHERE client_id = ?", {member}).toDouble();
     QCOMPARE(after, stale ? before + (meanwhile.startsWith("UPDATE") ? 1 : 0) : before + 10);
     watch.exec("DELETE FROM refused_count WHERE device_id = 'stores-stale-till'");
+}
+
+// Under its lock a writer reads its look-ups again only where a writer of its store committed
+// since it read them; another store's writer does not count. A look-up that counts its runs
+// (a sequence) tells: run again, it would differ from what was read and fail the check.
+void TestBackOfficeStores::aStoreNoWriterTouchedIsNotReadAgain()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("SQLite's writer holds the file's lock from its start");
+    bo::Connection deciding(QStringLiteral("stores-runs-deciding"), m_books);
+    bo::Connection other(QStringLiteral("stores-runs-other"), m_books);
+    deciding.run("CREATE SEQUENCE IF NOT EXISTS stores_lookup_runs");
+    const qint64 before = deciding.scalar("SELECT nextval('stores_lookup_runs')").toLongLong();
+    const auto decide = [&](const QString &writingStore) {
+        deciding.beginStore(Store, bo::StoreLock::WithFirstWrite);
+        bo::Reads reads;
+        reads.add("run", "SELECT nextval('stores_lookup_runs')");
+        reads.read(deciding);
+        if (!writingStore.isEmpty()) {
+            other.beginStore(writingStore);
+            other.exec("UPDATE store SET contact_name = contact_name WHERE contact_id = ?", {writingStore});
+            other.commit();
+        }
+        bo::Writes writes(deciding);
+        writes.add("UPDATE store SET contact_name = contact_name WHERE contact_id = ?", {Store});
+        try {
+            writes.commit();
+        } catch (const bo::StaleRead &) {
+            deciding.rollback();
+            return false;
+        }
+        return true;
+    };
+    QVERIFY(decide(QString()));
+    QVERIFY(decide(Branch));
+    QCOMPARE(deciding.scalar("SELECT nextval('stores_lookup_runs')").toLongLong(), before + 3);
+    // A writer of its own store: the look-up runs again, and differs.
+    QVERIFY(!decide(Store));
+    deciding.run("DROP SEQUENCE stores_lookup_runs");
 }
 
 // A top-up read the member's balance while another writer of the store, holding its lock, was

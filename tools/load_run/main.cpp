@@ -15,6 +15,7 @@
 //
 //   load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1] [--stores 1]
 //   load_run --postgres CONNINFO [--servers 1,2,4] [--stores 8,1] [--also-sqlite] [--rounds 1] ...
+//            [--books-connections 8,16]   each server's connections to the books, in turn
 //   load_run --server http://127.0.0.1:PORT --books FILE [--tills N] ...   a server given
 //   load_run --server https://HOST:PORT --pin SHA256 --books FILE ...      one with its certificate pinned
 //
@@ -58,6 +59,7 @@ struct Options
     int seconds = 20;
     int documents = 2000;
     int rounds = 1;
+    QList<int> booksConnections;   // each server's, in turn (empty: the server's own number)
     quint32 seed = 1;
     QString server;   // given: no server of our own
     QString books;
@@ -71,6 +73,7 @@ struct Outcome
 {
     bool postgres = false;
     int stores = 1, servers = 1, tills = 1;
+    int booksConnections = 0;   // 0: the server's own number
     double billsPerSecond = 0, p50 = 0, p90 = 0, p99 = 0;
     double machine = -1, database = -1, serving = -1, tilling = -1, load = -1;
     bool clean = false;
@@ -159,6 +162,8 @@ bool parse(const QStringList &args, Options &o)
             o.seconds = value.toInt(&ok);
         } else if (name == QLatin1String("--documents")) {
             o.documents = value.toInt(&ok);
+        } else if (name == QLatin1String("--books-connections")) {
+            ok = numbers(value, &o.booksConnections);
         } else if (name == QLatin1String("--rounds")) {
             o.rounds = value.toInt(&ok);
         } else if (name == QLatin1String("--seed")) {
@@ -200,9 +205,10 @@ void printFaults(const char *what, const QStringList &faults)
 
 // One run: `tills` tills over `stores` stores through `serverCount` servers, on PostgreSQL or
 // SQLite books.
-Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, int tills)
+Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, int tills, int booksConnections)
 {
     Outcome outcome;
+    outcome.booksConnections = booksConnections;
     outcome.postgres = postgres;
     outcome.stores = stores;
     outcome.servers = serverCount;
@@ -235,6 +241,10 @@ Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, in
         QStringList arguments{"--listen", "127.0.0.1:0"};
         arguments << ServerProcess::servingArguments(books, dir.filePath(QStringLiteral("data-%1").arg(i)));
         arguments << "--log" << dir.filePath(QStringLiteral("server-%1.log").arg(i));
+        if (booksConnections > 0)
+            arguments << "--books-connections" << QString::number(booksConnections);
+        // Where the server's documents spent their time, written at its end.
+        qputenv("BO_SAVE_TIMES_FILE", dir.filePath(QStringLiteral("times-%1.txt").arg(i)).toUtf8());
         servers.push_back(std::make_unique<ServerProcess>(arguments, dir.filePath(QStringLiteral("server-%1.err").arg(i))));
         if (!servers.back()->waitListening()) {
             std::printf("the server did not start:\n%s\n", qPrintable(servers.back()->log()));
@@ -242,6 +252,7 @@ Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, in
         }
         urls << servers.back()->url();
     }
+    qunsetenv("BO_SAVE_TIMES_FILE");
     std::vector<std::unique_ptr<MemoryWatch>> memory;
     QList<qint64> serverPids;
     for (const auto &server : servers) {
@@ -308,6 +319,13 @@ Outcome runOnce(const Options &o, bool postgres, int stores, int serverCount, in
                 static_cast<long long>(f.noAnswers));
     for (auto it = f.refusedFor.constBegin(); it != f.refusedFor.constEnd(); ++it)
         std::printf("    refused %d: %s\n", it.value(), qPrintable(it.key()));
+    for (size_t i = 0; i < servers.size(); ++i) {
+        QFile times(dir.filePath(QStringLiteral("times-%1.txt").arg(i + 1)));
+        if (times.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : times.readAll().trimmed().split('\n'))
+                std::printf("  server%s's documents: %s\n",
+                            servers.size() > 1 ? qPrintable(QStringLiteral(" %1").arg(i + 1)) : "", line.constData());
+    }
     for (size_t i = 0; i < servers.size(); ++i)
         std::printf("  server%s memory: %.1f MiB at the start, peak %.1f MiB sampled, VmHWM %.1f MiB\n",
                     servers.size() > 1 ? qPrintable(QStringLiteral(" %1").arg(i + 1)) : "",
@@ -348,7 +366,7 @@ int main(int argc, char *argv[])
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
         std::fprintf(stderr, "usage: load_run [--tills 1,8,32] [--seconds 20] [--documents 2000] [--seed 1] [--stores 1]\n"
-                             "                [--rounds 1] [--postgres CONNINFO [--servers 1,2,4] [--also-sqlite]\n"
+                             "                [--rounds 1] [--books-connections 8,16] [--postgres CONNINFO [--servers 1,2,4] [--also-sqlite]\n"
                              "                 | --server http(s)://HOST:PORT [--pin SHA256] --books FILE]\n");
         return 2;
     }
@@ -363,15 +381,18 @@ int main(int argc, char *argv[])
     for (int round = 0; round < options.rounds; ++round)
         for (const int stores : qAsConst(options.stores))
             for (const int tills : qAsConst(options.tills)) {
-                if (options.alsoSqlite)
-                    outcomes << runOnce(options, false, stores, 1, tills);
-                for (const int servers : qAsConst(options.servers))
-                    outcomes << runOnce(options, options.postgres, stores, servers, tills);
+                const QList<int> connections = options.booksConnections.isEmpty() ? QList<int>{0} : options.booksConnections;
+                for (const int books : connections) {
+                    if (options.alsoSqlite)
+                        outcomes << runOnce(options, false, stores, 1, tills, books);
+                    for (const int servers : qAsConst(options.servers))
+                        outcomes << runOnce(options, options.postgres, stores, servers, tills, books);
+                }
             }
     bool clean = true;
     // The database's and the servers' processor time a bill (with what a counter asks around
     // it): what more servers should not change.
-    std::printf("\n| books | stores | servers | tills | bills a second | save p50 | save p90 | save p99 |"
+    std::printf("\n| books | stores | servers | books connections | tills | bills a second | save p50 | save p90 | save p99 |"
                 " cores busy: machine | database | servers | tills | load | a bill: database | servers | clean |\n");
     for (const Outcome &r : qAsConst(outcomes)) {
         clean = clean && r.clean;
@@ -382,8 +403,9 @@ int main(int argc, char *argv[])
             return cores < 0 || r.billsPerSecond <= 0 ? QStringLiteral("-")
                                                       : QStringLiteral("%1 ms").arg(1000.0 * cores / r.billsPerSecond, 0, 'f', 2);
         };
-        std::printf("| %s | %d | %d | %d | %.1f | %.1f ms | %.1f ms | %.1f ms | %s | %s | %s | %s | %s | %s | %s | %s |\n",
-                    r.postgres ? "PostgreSQL" : "SQLite", r.stores, r.servers, r.tills, r.billsPerSecond, r.p50, r.p90,
+        std::printf("| %s | %d | %d | %s | %d | %.1f | %.1f ms | %.1f ms | %.1f ms | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+                    r.postgres ? "PostgreSQL" : "SQLite", r.stores, r.servers,
+                    r.booksConnections > 0 ? qPrintable(QString::number(r.booksConnections)) : "-", r.tills, r.billsPerSecond, r.p50, r.p90,
                     r.p99, qPrintable(figure(r.machine)), qPrintable(figure(r.database, 2)), qPrintable(figure(r.serving, 2)),
                     qPrintable(figure(r.tilling)), qPrintable(figure(r.load)), qPrintable(aBill(r.database)),
                     qPrintable(aBill(r.serving)), r.clean ? "yes" : "NO");
