@@ -97,6 +97,18 @@ struct Route
     Handler before = nullptr;
 };
 
+// The route that answers a request, named as the wire spells it (a program's request of
+// WireRequests.h, a companion library's, or where a kind of document is posted).
+template <typename Request>
+Route answer(const Request &request, Handler handler, bool writes, SuccessForm form, Handler before = nullptr)
+{
+    const wire::KnownRequest known = wire::requestOf(request);
+    return Route{known.service, known.method, handler, writes, form, before};
+}
+
+// Every request the office answers, each once: the groups' tables below, in one.
+std::vector<Route> routeTable();
+
 // The requests each group answers (one file per group).
 void addLoginAndSyncRoutes(std::vector<Route> &table);
 void addProductRoutes(std::vector<Route> &table);

@@ -839,6 +839,9 @@ int booksVersion(Connection &db)
     return db.scalar(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'")).toInt();
 }
 
+// The page cache an upgrade of SQLite books takes (KiB): a chain's year of bills rewritten whole.
+constexpr qint64 UpgradeCacheKiB = 512 * 1024;
+
 void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
 {
     // Books a newer release wrote are not this program's to change: opened here they would
@@ -854,6 +857,32 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
         explicit Saying(bool on) { upgrading = on; }
         ~Saying() { upgrading = false; }
     } saying(version > 0 && version < SchemaVersion);
+    // An upgrade writes the largest tables several times over in one transaction: with the
+    // connection's usual page cache (2 MiB) each pass spills its pages to the journal before the
+    // next pass writes them again. The cache is made large enough to hold them for the upgrade,
+    // and given back after it.
+    struct UpgradeCache
+    {
+        UpgradeCache(Connection &db, bool upgrading) : m_db(db)
+        {
+            if (!upgrading || db.onPostgres())
+                return;
+            m_before = db.scalar(QStringLiteral("PRAGMA cache_size"));
+            db.run(QStringLiteral("PRAGMA cache_size = -%1").arg(UpgradeCacheKiB));
+        }
+        ~UpgradeCache()
+        {
+            if (!m_before.isValid())
+                return;
+            try {
+                m_db.run(QStringLiteral("PRAGMA cache_size = %1").arg(m_before.toLongLong()));
+            } catch (const DbFault &fault) {
+                qWarning() << "the books' page cache could not be given back:" << fault.what;
+            }
+        }
+        Connection &m_db;
+        QVariant m_before;
+    } cache(db, version > 0 && version < SchemaVersion);
     constexpr int steps = 5;
     auto step = [](int n, const char *what) {
         progress(QStringLiteral("%1, %2 of %3").arg(QLatin1String(what)).arg(n).arg(steps));

@@ -1,6 +1,7 @@
 #include "BoSessions.h"
 
 #include "BoDatabase.h"
+#include "WireDocuments.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -181,9 +182,14 @@ void endUsersSessions(Connection &db, const QString &userId)
 
 bool deliveryRoute(const QString &service, const QString &method)
 {
-    static const QSet<QString> routes{
-        QStringLiteral("WSSale/addSale"), QStringLiteral("WSSale/addSaleReturn"), QStringLiteral("WSClient/addClientReceive"),
-        QStringLiteral("WSModule/ticketUsed"), QStringLiteral("WSModule/userLogout")};
+    static const QSet<QString> routes = [] {
+        QSet<QString> named;
+        for (const wire::KnownRequest &r : {wire::requestOf(wire::SaleDocument), wire::requestOf(wire::ReturnDocument),
+                                            wire::requestOf(wire::TopUpDocument), wire::requestOf(StandIn::TicketUsed),
+                                            wire::requestOf(StandIn::Logout)})
+            named << QLatin1String(r.service) + QLatin1Char('/') + QLatin1String(r.method);
+        return named;
+    }();
     return routes.contains(service + QLatin1Char('/') + method);
 }
 

@@ -96,11 +96,13 @@ public:
     TillLogin(const TillLogin &) = delete;
     TillLogin &operator=(const TillLogin &) = delete;
 
-    EmbeddedBackOffice::Served ask(const char *service, const char *method, const char *route,
-                                   const QJsonObject &params)
+    // Any request as the wire spells it (WireRequests.h, WireDocuments.h).
+    template <typename Request>
+    EmbeddedBackOffice::Served ask(const Request &request, const QJsonObject &params)
     {
-        return m_office.serve(QLatin1String(service), QLatin1String(method),
-                              QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), m_token,
+        const wire::KnownRequest known = wire::requestOf(request);
+        return m_office.serve(QLatin1String(known.service), QLatin1String(known.method),
+                              QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(known.route), m_token,
                               OperatorAddress);
     }
 
@@ -399,7 +401,7 @@ Outcome handOver(EmbeddedBackOffice &office, Connection &db, const QString &devi
     for (const OpenPeriod &period : periods) {
         TillLogin login(office, db, contactId, deviceId, period.userId);
         const EmbeddedBackOffice::Served counted = login.ask(
-            "WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail",
+            wire::request::QueryTotalSaleDetail,
             {{QStringLiteral("DeviceId"), deviceId}, {QStringLiteral("UserId"), period.userId}, {QStringLiteral("Type"), "2"}});
         const QJsonObject figures = replyOf(counted).value(QStringLiteral("Data")).toObject();
         QString refused = succeeded(replyOf(counted)) ? QString() : whyNot(counted);
@@ -412,7 +414,7 @@ Outcome handOver(EmbeddedBackOffice &office, Connection &db, const QString &devi
                                     {QStringLiteral("TotalCashAmt"),
                                      double(centsAt(figures, "CashAmt") + centsAt(figures, "PreCashAmt")) / 100.0},
                                     {QStringLiteral("RechargeAmt"), double(centsAt(figures, "ClientTopUpAmt")) / 100.0}};
-            const EmbeddedBackOffice::Served handed = login.ask("WSSale", "userShift", "Sale/UserShift", asked);
+            const EmbeddedBackOffice::Served handed = login.ask(wire::request::UserShift, asked);
             if (!succeeded(replyOf(handed)))
                 refused = whyNot(handed);
         }
@@ -745,7 +747,7 @@ bool Delivery::post(const Kept &k, const LedgerKind &kind, const QString &head, 
     const QString contactId = jsonText(k.document.value(QStringLiteral("ContactId")));
     QJsonObject document = k.document;
     document.insert(QLatin1String(KeptKey), 1);
-    const EmbeddedBackOffice::Served served = login.ask(kind.service, kind.method, kind.route, document);
+    const EmbeddedBackOffice::Served served = login.ask(kind, document);
     const QJsonObject reply = replyOf(served);
     const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
     if (served.status != 200 || !succeeded(reply)) {
@@ -789,7 +791,7 @@ void Delivery::deliver(const Kept &k)
     // at its device, as the till opens one at its login, for what it gives back.
     if (m_takenBack.remove(contactId + QLatin1Char('/') + deviceId)) {
         const EmbeddedBackOffice::Served opened = login.ask(
-            "WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+            wire::request::StartUserShiftInfo,
             {{QStringLiteral("ContactId"), contactId}, {QStringLiteral("DeviceId"), deviceId},
              {QStringLiteral("UserId"), userId}, {QStringLiteral("SOBId"), k.document.value(QStringLiteral("SOBId"))}});
         if (!succeeded(replyOf(opened)))
@@ -806,7 +808,7 @@ void Delivery::deliver(const Kept &k)
     const QJsonArray coupons = k.followUp.value(QStringLiteral("CouponIdList")).toArray();
     if (!coupons.isEmpty()) {
         const EmbeddedBackOffice::Served marked =
-            login.ask(StandIn::Service, StandIn::TicketUsed.method, StandIn::TicketUsed.route,
+            login.ask(StandIn::TicketUsed,
                       {{QStringLiteral("CouponIdList"), coupons}, {QLatin1String(wire::BillKey), k.key}});
         if (!succeeded(replyOf(marked)))
             m_outcome.lines << head + QStringLiteral(": its coupons not marked used: %1").arg(whyNot(marked));

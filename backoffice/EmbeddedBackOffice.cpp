@@ -625,25 +625,30 @@ EmbeddedBackOffice::EmbeddedBackOffice(const Postgres &books, const std::functio
         d->notices = std::make_unique<bo::ChangeNotices>(d->path);
 }
 
+std::vector<bo::Route> bo::routeTable()
+{
+    std::vector<Route> table;
+    addLoginAndSyncRoutes(table);
+    addProductRoutes(table);
+    addPromotionRoutes(table);
+    addMemberRoutes(table);
+    addSaleRoutes(table);
+    addPrintRoutes(table);
+    addSettingRoutes(table);
+    addProductQueryRoutes(table);
+    addHangUpRoutes(table);
+    addOnlinePayRoutes(table);
+    addCouponRoutes(table);
+    addReportRoutes(table);
+    addGoodsNoticeRoutes(table);
+    addSaleReturnRoutes(table);
+    addCatalogueDownloadRoutes(table);
+    return table;
+}
+
 void EmbeddedBackOffice::open(const std::function<void()> &upgrading)
 {
-    std::vector<bo::Route> table;
-    bo::addLoginAndSyncRoutes(table);
-    bo::addProductRoutes(table);
-    bo::addPromotionRoutes(table);
-    bo::addMemberRoutes(table);
-    bo::addSaleRoutes(table);
-    bo::addPrintRoutes(table);
-    bo::addSettingRoutes(table);
-    bo::addProductQueryRoutes(table);
-    bo::addHangUpRoutes(table);
-    bo::addOnlinePayRoutes(table);
-    bo::addCouponRoutes(table);
-    bo::addReportRoutes(table);
-    bo::addGoodsNoticeRoutes(table);
-    bo::addSaleReturnRoutes(table);
-    bo::addCatalogueDownloadRoutes(table);
-    for (const bo::Route &route : table)
+    for (const bo::Route &route : bo::routeTable())
         d->routes.insert(key(QString::fromLatin1(route.service), QString::fromLatin1(route.method)),
                          route);
 

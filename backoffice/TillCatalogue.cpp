@@ -399,8 +399,9 @@ struct CatalogueAsk
     // The reply's data; false when the office was not reached (why left empty) or refused.
     bool operator()(const QJsonObject &params, QJsonObject *data) const
     {
-        const QString text = post(QLatin1String(StandIn::Service), QStringLiteral("downloadCatalogue"),
-                                  replyText(params), QStringLiteral("Sync/DownloadCatalogue"));
+        const QString text = post(QLatin1String(wire::request::DownloadCatalogue.service),
+                                  QLatin1String(wire::request::DownloadCatalogue.method), replyText(params),
+                                  QLatin1String(wire::request::DownloadCatalogue.route));
         outcome.bytes += text.toUtf8().size();
         const QJsonObject reply = parsed(text);
         if (reply.isEmpty()) {

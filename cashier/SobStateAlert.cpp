@@ -42,8 +42,8 @@ SobStateAlert::~SobStateAlert()
 void SobStateAlert::closeAll()
 {
     // The reply is not looked at: the program restarts whatever the broker answers.
-    const QString reply = AppProperty::MainControlObj->Post(QStringLiteral("WSLuaDB"), QStringLiteral("clearDB"),
-                                                            QString(), QStringLiteral("Setting/userinfoform"));
+    const QString reply = AppProperty::MainControlObj->Post(wire::request::ClearDB,
+                                                            QString());
     StringUtil::QStringToQJson(reply);
     ProcessControl::restartApplication();
 }

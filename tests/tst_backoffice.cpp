@@ -2,10 +2,10 @@
 #include "FilePeek.h"
 #include "AppProperty.h"
 #include "BoCatalogue.h"
+#include "BoRoutes.h"
 #include "EmbeddedOffice.h"
 #include "MainControl.h"
 #include "ScriptedBackOffice.h"
-#include "StandInRoutes.h"
 #include "ServerRequest.h"
 #include "StringUtil.h"
 #include "TestBooks.h"
@@ -104,7 +104,7 @@ private slots:
     void seededOnce();
     void unknownRequestNamesIt_data();
     void unknownRequestNamesIt();
-    void libraryRequestsAreKnown();
+    void everyRequestAnsweredOnce();
     void successForms_data();
     void successForms();
 
@@ -492,21 +492,29 @@ void TestBackOffice::unknownRequestNamesIt()
         QVERIFY(ServerReply::isSuccess(ServerReply::post(known->service, known->method, {}, known->route)));
 }
 
-// The companion libraries spell their requests in StandInRoutes.h; the stand-ins know
-// them from the catalogue. The two lists must agree, or every library request is refused.
-void TestBackOffice::libraryRequestsAreKnown()
+// The office's routes are named by the wire's own texts: each request answered by one route,
+// every route a request of the catalogue (any other is refused before it is routed, so its
+// answer is never reached), and every request of the catalogue answered but the one the
+// office does not serve.
+void TestBackOffice::everyRequestAnsweredOnce()
 {
-    const StandIn::Request all[] = {StandIn::Login, StandIn::GetVersion, StandIn::CheckUpdate, StandIn::SyncData,
-                                    StandIn::UploadLog, StandIn::ClientPoint, StandIn::OnlinePay,
-                                    StandIn::TicketQuery, StandIn::TicketMate, StandIn::TicketUsed,
-                                    StandIn::TicketPrint, StandIn::SendMsg, StandIn::SysConfig,
-                                    StandIn::NoCodeProduct, StandIn::ScaleConfig, StandIn::InsertLogo,
-                                    StandIn::EditPassword};
-    for (const StandIn::Request &request : all)
-        QVERIFY2(bo::checkRequest(QString::fromLatin1(StandIn::Service), QString::fromLatin1(request.method),
-                                  QString::fromLatin1(request.route))
-                     .isEmpty(),
-                 request.route);
+    auto named = [](const char *service, const char *method) {
+        return QStringLiteral("%1/%2").arg(QLatin1String(service), QLatin1String(method));
+    };
+    QSet<QString> routed;
+    for (const bo::Route &route : bo::routeTable()) {
+        const QString request = named(route.service, route.method);
+        QVERIFY2(!routed.contains(request), qPrintable(request + " is answered twice"));
+        routed << request;
+        QVERIFY2(std::any_of(bo::catalogue().begin(), bo::catalogue().end(),
+                             [&](const bo::KnownRequest &k) { return named(k.service, k.method) == request; }),
+                 qPrintable(request + " is answered but not in the catalogue"));
+    }
+    QStringList unanswered;
+    for (const bo::KnownRequest &known : bo::catalogue())
+        if (!routed.contains(named(known.service, known.method)))
+            unanswered << named(known.service, known.method);
+    QCOMPARE(unanswered, QStringList{"WSProduct/singleRowUpdateProductStock"});
 }
 
 void TestBackOffice::successForms_data()

@@ -606,6 +606,9 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
     }
     QVERIFY(m_office->office().isReachable());
     QCOMPARE(versionOf(db), Current);
+    // The tables written again keep every reference whole.
+    if (!TestBooks::onPostgres())
+        QCOMPARE(db.rows("PRAGMA foreign_key_check"), QList<QVariantList>());
     QCOMPARE(db.value("SELECT pre_amt_cents FROM client WHERE client_id = ?", {liQiang}).toLongLong(), cents);
     QCOMPARE(centSums(db, money, true), yuan);
     QCOMPARE(db.value("SELECT SUM(cash_cents) || '|' || SUM(bank_cents) || '|' || SUM(pre_cents) FROM sale_bill").toString(),

@@ -234,7 +234,7 @@ Answer downloadCatalogue(Context &c)
 
 void addCatalogueDownloadRoutes(std::vector<Route> &table)
 {
-    table.push_back(Route{StandInService, "downloadCatalogue", downloadCatalogue, false, SuccessForm::Text});
+    table.push_back(answer(wire::request::DownloadCatalogue, downloadCatalogue, false, SuccessForm::Text));
 }
 
 } // namespace bo

@@ -123,8 +123,9 @@ Answer ticketMate(Context &c)
 
 void addCouponRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{StandInService, "ticketQuery", ticketQuery, false, SuccessForm::Text},
-                               Route{StandInService, "ticketMate", ticketMate, false, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(StandIn::TicketQuery, ticketQuery, false, SuccessForm::Text),
+        answer(StandIn::TicketMate, ticketMate, false, SuccessForm::Text)});
 }
 
 } // namespace bo

@@ -131,11 +131,12 @@ Answer editNoticeState(Context &)
 
 void addGoodsNoticeRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{"WSSale", "getGoodsNoticeForTip", getGoodsNoticeForTip, false, SuccessForm::Text},
-        Route{"WSSale", "getGoodsNoticeList", getGoodsNoticeList, false, SuccessForm::Text},
-        Route{"WSSale", "getGoodsNoticeDetail", getGoodsNoticeDetail, false, SuccessForm::Text},
-        Route{"WSSale", "confirmGoods", confirmGoods, true, SuccessForm::Text},
-        Route{"WSSale", "editNoticeState", editNoticeState, false, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(wire::request::GetGoodsNoticeForTip, getGoodsNoticeForTip, false, SuccessForm::Text),
+        answer(wire::request::GetGoodsNoticeList, getGoodsNoticeList, false, SuccessForm::Text),
+        answer(wire::request::GetGoodsNoticeDetail, getGoodsNoticeDetail, false, SuccessForm::Text),
+        answer(wire::request::ConfirmGoods, confirmGoods, true, SuccessForm::Text),
+        answer(wire::request::EditNoticeState, editNoticeState, false, SuccessForm::Text)});
 }
 
 } // namespace bo

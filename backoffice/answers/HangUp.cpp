@@ -125,8 +125,9 @@ Answer querySaleHangUpDetail(Context &c)
 
 void addHangUpRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{"WSSale", "addSaleHangUp", addSaleHangUp, true, SuccessForm::Text},
-                               Route{"WSSale", "querySaleHangUpDetail", querySaleHangUpDetail, false, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(wire::request::AddSaleHangUp, addSaleHangUp, true, SuccessForm::Text),
+        answer(wire::request::QuerySaleHangUpDetail, querySaleHangUpDetail, false, SuccessForm::Text)});
 }
 
 } // namespace bo

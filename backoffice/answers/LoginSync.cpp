@@ -318,8 +318,8 @@ Answer userLogin(Context &c)
     if (!restoreSeen)
         deviceId = reclaimedDevice(c, contactId, deviceId, lastRestore(c.db).restoredAt);
     const QVariant keyboardId = c.db.scalar(
-        QStringLiteral("SELECT id FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'"),
-        {contactId});
+        QStringLiteral("SELECT id FROM sys_config WHERE contact_id = ? AND code = ?"),
+        {contactId, QLatin1String(wire::OpenKeyboardSetting)});
 
     const bool employee = user.value(QStringLiteral("kind")).toInt() == 2;
     const bool firstLogin = employee && user.value(QStringLiteral("first_login")).toInt() == 1;
@@ -697,18 +697,18 @@ Answer clearDB(Context &c)
 
 void addLoginAndSyncRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{StandInService, "userLogin", userLogin, true, SuccessForm::Text, checkLogin},
-        Route{StandInService, "getVersion", getVersion, false, SuccessForm::Text},
-        Route{StandInService, "checkUpdateData", checkUpdateData, false, SuccessForm::Text},
-        Route{StandInService, "syncData", syncData, true, SuccessForm::Text},
-        Route{StandInService, "uploadDataStatisLog", uploadDataStatisLog, true, SuccessForm::Text,
-              checkUsageRows},
-        Route{StandInService, "insertLogo", insertLogo, true, SuccessForm::Text},
-        Route{StandInService, "editPassword", editPassword, true, SuccessForm::Boolean, checkPasswordChange},
-        Route{StandInService, "userLogout", userLogout, true, SuccessForm::Text},
-        Route{"WSCommon", "getLastDownloadTime", getLastDownloadTime, false, SuccessForm::Text},
-        Route{"WSCommon", "getSobStateAndVersion", getSobStateAndVersion, false, SuccessForm::Text},
-        Route{"WSLuaDB", "clearDB", clearDB, true, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(StandIn::Login, userLogin, true, SuccessForm::Text, checkLogin),
+        answer(StandIn::GetVersion, getVersion, false, SuccessForm::Text),
+        answer(StandIn::CheckUpdate, checkUpdateData, false, SuccessForm::Text),
+        answer(StandIn::SyncData, syncData, true, SuccessForm::Text),
+        answer(StandIn::UploadLog, uploadDataStatisLog, true, SuccessForm::Text, checkUsageRows),
+        answer(StandIn::InsertLogo, insertLogo, true, SuccessForm::Text),
+        answer(StandIn::EditPassword, editPassword, true, SuccessForm::Boolean, checkPasswordChange),
+        answer(StandIn::Logout, userLogout, true, SuccessForm::Text),
+        answer(wire::request::GetLastDownloadTime, getLastDownloadTime, false, SuccessForm::Text),
+        answer(wire::request::GetSobStateAndVersion, getSobStateAndVersion, false, SuccessForm::Text),
+        answer(wire::request::ClearDB, clearDB, true, SuccessForm::Text)});
 }
 
 } // namespace bo

@@ -453,16 +453,16 @@ void refreshDemoBirthdays(Connection &db)
 void addMemberRoutes(std::vector<Route> &table)
 {
     table.insert(table.end(), {
-        Route{StandInService, "getClientInfo", getClientInfo, false, SuccessForm::Boolean},
-        Route{"WSClient", "getClientInfoByClientId", getClientInfoByClientId, false, SuccessForm::Text},
-        Route{"WSClient", "getClientInfoByPhoneOrCode", getClientInfoByPhoneOrCode, false, SuccessForm::Text},
-        Route{"WSClient", "judgeTheMicroIsOpen", judgeTheMicroIsOpen, false, SuccessForm::Text},
-        Route{"WSClient", "getDefaultRank", getDefaultRank, false, SuccessForm::Text},
-        Route{"WSClient", "getRankList", getRankList, false, SuccessForm::Text},
-        Route{"WSClient", "addClientInfo", addClientInfo, true, SuccessForm::Text},
-        Route{"WSClient", "isUseOfClientId", isUseOfClientId, false, SuccessForm::Text},
-        Route{"WSClient", "editInfo", editInfo, true, SuccessForm::Text},
-        Route{"WSClient", "addClientReceive", addClientReceive, true, SuccessForm::Text}});
+        answer(StandIn::ClientPoint, getClientInfo, false, SuccessForm::Boolean),
+        answer(wire::request::GetClientInfoByClientId, getClientInfoByClientId, false, SuccessForm::Text),
+        answer(wire::request::GetClientInfoByPhoneOrCode, getClientInfoByPhoneOrCode, false, SuccessForm::Text),
+        answer(wire::request::JudgeTheMicroIsOpen, judgeTheMicroIsOpen, false, SuccessForm::Text),
+        answer(wire::request::GetDefaultRank, getDefaultRank, false, SuccessForm::Text),
+        answer(wire::request::GetRankList, getRankList, false, SuccessForm::Text),
+        answer(wire::request::AddClientInfo, addClientInfo, true, SuccessForm::Text),
+        answer(wire::request::IsUseOfClientId, isUseOfClientId, false, SuccessForm::Text),
+        answer(wire::request::EditInfo, editInfo, true, SuccessForm::Text),
+        answer(wire::TopUpDocument, addClientReceive, true, SuccessForm::Text)});
 }
 
 } // namespace bo

@@ -273,7 +273,7 @@ Answer onlinePay(Context &c)
 
 void addOnlinePayRoutes(std::vector<Route> &table)
 {
-    table.push_back(Route{StandInService, "onlinePay", onlinePay, true, SuccessForm::Text});
+    table.push_back(answer(StandIn::OnlinePay, onlinePay, true, SuccessForm::Text));
 }
 
 } // namespace bo

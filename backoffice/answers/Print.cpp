@@ -105,9 +105,10 @@ Answer getPrintTemplate(Context &c)
 
 void addPrintRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{"WSPrint", "getSettingByUserIdAndType", getSettingByUserIdAndType, false, SuccessForm::Text},
-        Route{"WSPrint", "savePrintSetting", savePrintSetting, true, SuccessForm::Text},
-        Route{"WSPrint", "getPrintTemplate", getPrintTemplate, false, SuccessForm::Boolean}});
+    table.insert(table.end(), {
+        answer(wire::request::GetSettingByUserIdAndType, getSettingByUserIdAndType, false, SuccessForm::Text),
+        answer(wire::request::SavePrintSetting, savePrintSetting, true, SuccessForm::Text),
+        answer(wire::request::GetPrintTemplate, getPrintTemplate, false, SuccessForm::Boolean)});
 }
 
 } // namespace bo

@@ -195,13 +195,13 @@ Answer queryProductDiscount(Context &c)
 
 void addProductQueryRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(),
-                 {Route{"WSProduct", "queryProductClassList", queryProductClassList, false, SuccessForm::Text},
-                  Route{"WSProduct", "getClassLocation", getClassLocation, false, SuccessForm::Text},
-                  Route{"WSProduct", "queryProductList", queryProductList, false, SuccessForm::Text},
-                  Route{"WSProduct", "queryProductCanPointAndDiscount", queryProductCanPointAndDiscount, false,
-                        SuccessForm::Text},
-                  Route{"WSProduct", "queryProductDiscount", queryProductDiscount, false, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(wire::request::QueryProductClassList, queryProductClassList, false, SuccessForm::Text),
+        answer(wire::request::GetClassLocation, getClassLocation, false, SuccessForm::Text),
+        answer(wire::request::QueryProductList, queryProductList, false, SuccessForm::Text),
+        answer(wire::request::QueryProductCanPointAndDiscount, queryProductCanPointAndDiscount, false,
+               SuccessForm::Text),
+        answer(wire::request::QueryProductDiscount, queryProductDiscount, false, SuccessForm::Text)});
 }
 
 } // namespace bo

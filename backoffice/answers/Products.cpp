@@ -224,10 +224,11 @@ QJsonObject priceRule(Connection &db, const Row &unit, const QString &clientId)
 
 void addProductRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{"WSProduct", "queryProductByBarCode", queryProductByBarCode, false, SuccessForm::Text},
-        Route{"WSProduct", "queryProductDiscountNew", queryProductDiscountNew, false, SuccessForm::Text},
-        Route{"WSProduct", "queryProductCanPointMain", queryProductCanPointMain, false, SuccessForm::Text},
-        Route{StandInService, "queryNoCodeProduct", queryNoCodeProduct, false, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(wire::request::QueryProductByBarCode, queryProductByBarCode, false, SuccessForm::Text),
+        answer(wire::request::QueryProductDiscountNew, queryProductDiscountNew, false, SuccessForm::Text),
+        answer(wire::request::QueryProductCanPointMain, queryProductCanPointMain, false, SuccessForm::Text),
+        answer(StandIn::NoCodeProduct, queryNoCodeProduct, false, SuccessForm::Text)});
 }
 
 } // namespace bo

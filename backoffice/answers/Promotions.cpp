@@ -64,25 +64,11 @@ Answer judgeProductIsGiving(Context &c)
                                   {QStringLiteral("ProductList"), productList}});
 }
 
-// Whether a product may be discounted further (a line of a parked bill taken back).
-Answer queryProductDiscount(Context &c)
-{
-    const Row product = c.db.selectOne(
-        QStringLiteral("SELECT is_allow_discount FROM product WHERE contact_id = ? AND product_id = ?"),
-        {c.store(), c.text("ProductId")});
-    if (product.isEmpty())
-        return Answer::fail(QStringLiteral("商品不存在"));
-    return Answer::ok(QJsonObject{
-        {QStringLiteral("IsAllowDiscount"), product.value(QStringLiteral("is_allow_discount")).toInt() == 1}});
-}
-
 } // namespace
 
 void addPromotionRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(),
-                 {Route{"WSSale", "judgeProductIsGiving", judgeProductIsGiving, false, SuccessForm::Boolean},
-                  Route{"WSProduct", "queryProductDiscount", queryProductDiscount, false, SuccessForm::Text}});
+    table.push_back(answer(wire::request::JudgeProductIsGiving, judgeProductIsGiving, false, SuccessForm::Boolean));
 }
 
 } // namespace bo

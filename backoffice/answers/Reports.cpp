@@ -422,11 +422,12 @@ void addBillMember(Connection &db, const QString &clientId, QJsonObject &data)
 
 void addReportRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{"WSSale", "queryTotalSaleDetail", queryTotalSaleDetail, false, SuccessForm::Text},
-        Route{"WSSale", "getTotalSaleAmt", getTotalSaleAmt, false, SuccessForm::Text},
-        Route{"WSSale", "userShift", userShift, true, SuccessForm::Text},
-        Route{"WSSale", "queryBillList", queryBillList, false, SuccessForm::Text},
-        Route{"WSSale", "querySaleReturnDetail", querySaleReturnDetail, false, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(wire::request::QueryTotalSaleDetail, queryTotalSaleDetail, false, SuccessForm::Text),
+        answer(wire::request::GetTotalSaleAmt, getTotalSaleAmt, false, SuccessForm::Text),
+        answer(wire::request::UserShift, userShift, true, SuccessForm::Text),
+        answer(wire::request::QueryBillList, queryBillList, false, SuccessForm::Text),
+        answer(wire::request::QuerySaleReturnDetail, querySaleReturnDetail, false, SuccessForm::Text)});
 }
 
 } // namespace bo

@@ -593,12 +593,11 @@ Answer addSaleReturn(Context &c)
 
 void addSaleReturnRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(),
-                 {Route{"WSSale", "querySaleListForReturn", querySaleListForReturn, false, SuccessForm::Text},
-                  Route{"WSSale", "querySaleListByClientForReturn", querySaleListByClientForReturn, false,
-                        SuccessForm::Text},
-                  Route{"WSSale", "querySaleDetail", querySaleDetail, false, SuccessForm::Text},
-                  Route{"WSSale", "addSaleReturn", addSaleReturn, true, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(wire::request::QuerySaleListForReturn, querySaleListForReturn, false, SuccessForm::Text),
+        answer(wire::request::QuerySaleListByClientForReturn, querySaleListByClientForReturn, false, SuccessForm::Text),
+        answer(wire::request::QuerySaleDetail, querySaleDetail, false, SuccessForm::Text),
+        answer(wire::ReturnDocument, addSaleReturn, true, SuccessForm::Text)});
 }
 
 } // namespace bo

@@ -452,12 +452,13 @@ Answer sendMsg(Context &c)
 
 void addSaleRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{"WSSale", "startUserShiftInfo", startUserShiftInfo, true, SuccessForm::Text},
-        Route{"WSSale", "addSale", addSale, true, SuccessForm::Text},
-        Route{"WSSale", "getLastSaleDetail", getLastSaleDetail, false, SuccessForm::Text},
-        Route{StandInService, "ticketUsed", ticketUsed, true, SuccessForm::Text},
-        Route{StandInService, "ticketPrint", ticketPrint, true, SuccessForm::Text},
-        Route{StandInService, "sendMsg", sendMsg, true, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(wire::request::StartUserShiftInfo, startUserShiftInfo, true, SuccessForm::Text),
+        answer(wire::SaleDocument, addSale, true, SuccessForm::Text),
+        answer(wire::request::GetLastSaleDetail, getLastSaleDetail, false, SuccessForm::Text),
+        answer(StandIn::TicketUsed, ticketUsed, true, SuccessForm::Text),
+        answer(StandIn::TicketPrint, ticketPrint, true, SuccessForm::Text),
+        answer(StandIn::SendMsg, sendMsg, true, SuccessForm::Text)});
 }
 
 } // namespace bo

@@ -35,9 +35,6 @@ QJsonObject scaleConfig(Connection &db, const QString &contactId)
 
 namespace {
 
-// The only store setting a counter may change: whether its keypad opens by itself.
-constexpr char CounterWritableCode[] = "OpenKeyboard";
-
 Answer getSysConfig(Context &c)
 {
     const QVariant value = c.db.scalar(
@@ -58,7 +55,7 @@ Answer saveSysConfig(Context &c)
     const QString code = row.value(QStringLiteral("code")).toString();
     if (c.text("ConfigCode") != code)
         return Answer::fail(QStringLiteral("设置编码与设置项不符"));
-    if (code != QLatin1String(CounterWritableCode))
+    if (code != QLatin1String(wire::OpenKeyboardSetting))
         return Answer::fail(QStringLiteral("该设置不能在前台修改"));
     bool ok = false;
     const int value = c.text("ConfigValue").toInt(&ok);
@@ -82,9 +79,10 @@ Answer getScaleConfig(Context &c)
 
 void addSettingRoutes(std::vector<Route> &table)
 {
-    table.insert(table.end(), {Route{StandInService, "getSysConfig", getSysConfig, false, SuccessForm::Text},
-        Route{StandInService, "getScaleConfig", getScaleConfig, false, SuccessForm::Text},
-        Route{"WSCommon", "saveSysConfig", saveSysConfig, true, SuccessForm::Text}});
+    table.insert(table.end(), {
+        answer(StandIn::SysConfig, getSysConfig, false, SuccessForm::Text),
+        answer(StandIn::ScaleConfig, getScaleConfig, false, SuccessForm::Text),
+        answer(wire::request::SaveSysConfig, saveSysConfig, true, SuccessForm::Text)});
 }
 
 } // namespace bo

@@ -80,8 +80,7 @@ void AddClient::loadDefaultRank()
     pickerOpen = false;
     birthType = 0;
     const QJsonObject params{{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
-    const QJsonObject data = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getDefaultRank"), params,
-                                               QStringLiteral("Client/GetDefaultRank"))
+    const QJsonObject data = ServerReply::post(wire::request::GetDefaultRank, params)
                                  .value(QStringLiteral("Data"))
                                  .toObject();
     rankId = data.value(QStringLiteral("RankId")).toString();
@@ -174,8 +173,7 @@ void AddClient::on_save_btn_clicked()
 
     const UserLoginInfo *user = AppProperty::userLoginInfo;
     const QJsonObject request = MemberRules::newMemberRequest(input, user->ContactId, user->SOBId, user->getUserId());
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("addClientInfo"), request,
-                                                QStringLiteral("Client/AddClientInfo"));
+    const QJsonObject reply = ServerReply::post(wire::request::AddClientInfo, request);
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, reply.value(QStringLiteral("Message")).toString(), this);
         return;

@@ -88,8 +88,7 @@ void ChooseClientRank::initUi()
 void ChooseClientRank::initTableView()
 {
     const QJsonObject params{{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getRankList"), params,
-                                                QStringLiteral("Client/GetRankList"));
+    const QJsonObject reply = ServerReply::post(wire::request::GetRankList, params);
     qDebug() << Q_FUNC_INFO << reply;
     if (!ServerReply::isSuccess(reply)) {
         qDebug() << Q_FUNC_INFO << "获取会员等级列表失败" << reply.value(QStringLiteral("Message")).toString();

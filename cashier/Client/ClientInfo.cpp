@@ -65,8 +65,8 @@ void ClientInfo::InitUI(const QString &clientId)
     }
     const QJsonObject params{{QStringLiteral("ClientId"), clientId},
                              {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByClientId"),
-                                                params, QStringLiteral("Client/getClientInfoByClientId"));
+    const QJsonObject reply = ServerReply::post(wire::request::GetClientInfoByClientIdLowerRoute,
+                                                params);
     qDebug() << Q_FUNC_INFO << Logger::forLog(reply, Logger::Record::Member);
     if (!ServerReply::isSuccess(reply))
         return;

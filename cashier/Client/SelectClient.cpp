@@ -71,8 +71,8 @@ QJsonObject SelectClient::queryClientReply(const QString &key)
 {
     const QJsonObject params{{QStringLiteral("ClientKey"), key},
                              {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
-    QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByPhoneOrCode"),
-                                          params, QStringLiteral("Client/GetClientInfoByPhoneOrCode"));
+    QJsonObject reply = ServerReply::post(wire::request::GetClientInfoByPhoneOrCode,
+                                          params);
     // A member whose rate does not read would price the bill from a made-up rate (a rate
     // of 1e308 makes every line free): the answer is refused as a failed look-up.
     if (ServerReply::isSuccess(reply) && !MemberRules::readMemberRates(&reply))

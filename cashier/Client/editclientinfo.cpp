@@ -86,8 +86,7 @@ void editclientinfo::init()
     ui->txpoint->setStyleSheet(boxStyle(inUse ? QStringLiteral("rgba(0,0,0,0.5)") : QStringLiteral("rgba(0,0,0,1)")));
 
     const QJsonObject params{{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
-    const QJsonArray ranks = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getRankList"), params,
-                                               QStringLiteral("Client/GetRankList"))
+    const QJsonArray ranks = ServerReply::post(wire::request::GetRankList, params)
                                  .value(QStringLiteral("Data"))
                                  .toArray();
     qDebug() << "会员等级信息列表：" << ranks << ranks.size();
@@ -133,9 +132,8 @@ void editclientinfo::init()
 
 bool editclientinfo::judgeClientIdIsUse(const QString &id)
 {
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("isUseOfClientId"),
-                                                QJsonObject{{QStringLiteral("ClientId"), id}},
-                                                QStringLiteral("Client/isUseOfClientId"));
+    const QJsonObject reply = ServerReply::post(wire::request::IsUseOfClientId,
+                                                QJsonObject{{QStringLiteral("ClientId"), id}});
     qDebug() << Q_FUNC_INFO << reply;
     if (ServerReply::isSuccess(reply)) {
         const QJsonValue inUse = reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("IsUse"));
@@ -240,8 +238,7 @@ void editclientinfo::slot_save()
     qDebug() << "会员ID:" << record.value(QStringLiteral("ClientId")).toString() << "电话："
              << Logger::maskedTail(clientTel) << "   生日类型：" << birthType << "等级" << rankName << "等级ID:" << rankId
              << "折扣率：" << discountRate << "剩余积分:" << record.value(QStringLiteral("InitPoints"));
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("editInfo"), record,
-                                                QStringLiteral("Client/editInfo"));
+    const QJsonObject reply = ServerReply::post(wire::request::EditInfo, record);
     if (ServerReply::isSuccess(reply)) {
         Common::banner(1, QStringLiteral("修改会员信息成功"), parentWidgetPtr ? parentWidgetPtr->parentWidget() : nullptr);
         close();

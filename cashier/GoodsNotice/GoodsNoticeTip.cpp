@@ -42,8 +42,7 @@ GoodsNoticeTip::~GoodsNoticeTip()
 
 void GoodsNoticeTip::dismiss()
 {
-    ServerReply::postText(QStringLiteral("WSSale"), QStringLiteral("editNoticeState"), QString(),
-                          QStringLiteral("Sale/EditNoticeState"));
+    ServerReply::postText(wire::request::EditNoticeState, QString());
     AppProperty::HasGoodsNoticeTip = false;
     deleteLater();
 }

@@ -113,8 +113,7 @@ void GoodsNotices::getNoticeData(int page)
     ui->noticelist->clear();
     const QJsonObject params{{QStringLiteral("ContactId"), contactId()}, {QStringLiteral("Page"), page},
                              {QStringLiteral("rp"), rowsPerPage}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeList"), params,
-                                                QStringLiteral("Sale/GetGoodsNoticeList"));
+    const QJsonObject reply = ServerReply::post(wire::request::GetGoodsNoticeList, params);
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
@@ -198,8 +197,7 @@ void GoodsNotices::getNoticeDetail(QListWidgetItem *current, QListWidgetItem *)
     const QJsonObject params{{QStringLiteral("ContactId"), contactId()}, {QStringLiteral("BusiId"), keys.value(0)},
                              {QStringLiteral("BusiType"), keys.value(1)}};
     qDebug() << "getGoodsNoticeDetail" << params;
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeDetail"), params,
-                                                QStringLiteral("Sale/GetGoodsNoticeDetail"));
+    const QJsonObject reply = ServerReply::post(wire::request::GetGoodsNoticeDetail, params);
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, ReportRules::failureNotice(reply), this);
         return;
@@ -249,8 +247,7 @@ void GoodsNotices::confirmGoods()
     const QStringList keys = chosen.first()->data(Qt::UserRole).toStringList();
     const QJsonObject params{{QStringLiteral("ContactId"), contactId()}, {QStringLiteral("BusiId"), keys.value(0)},
                              {QStringLiteral("BusiType"), keys.value(1)}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("confirmGoods"), params,
-                                                QStringLiteral("Sale/ConfirmGoods"));
+    const QJsonObject reply = ServerReply::post(wire::request::ConfirmGoods, params);
     qDebug() << "confirmGoods" << params << reply;
     if (ServerReply::isSuccess(reply)) {
         productModel->removeRows(0, productModel->rowCount());

@@ -195,11 +195,10 @@ void NumberKeyboard::on_openBoard_clicked()
 
     QJsonObject request;
     request.insert(QStringLiteral("ConfigValue"), value);
-    request.insert(QStringLiteral("ConfigCode"), QStringLiteral("OpenKeyboard"));
+    request.insert(QStringLiteral("ConfigCode"), QLatin1String(wire::OpenKeyboardSetting));
     request.insert(QStringLiteral("Id"), AppProperty::OpenKeyboardId);
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSCommon"), QStringLiteral("saveSysConfig"), StringUtil::QJsonToQString(request),
-        QStringLiteral("Config/SaveSysConfig")));
+        wire::request::SaveSysConfig, StringUtil::QJsonToQString(request)));
 
     // The office answers this one as text or as a JSON boolean; an empty or unreadable reply
     // is no save.

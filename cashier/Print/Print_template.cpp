@@ -26,8 +26,8 @@ void Print::getPrintTemplateContent()
         params.insert(QStringLiteral("WidthType"),
                       printSet.value(QStringLiteral("WidthType")).toInt() == 1 ? 2 : 1);
         const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-            QStringLiteral("WSPrint"), QStringLiteral("getPrintTemplate"),
-            StringUtil::QJsonToQString(params), QStringLiteral("Print/getPrintTemplate")));
+            wire::request::GetPrintTemplate,
+            StringUtil::QJsonToQString(params)));
         if (ServerReply::isBoolSuccess(reply)) {
             const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
             if (data.value(QStringLiteral("HasData")).toBool(false)) {

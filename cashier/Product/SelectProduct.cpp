@@ -225,11 +225,10 @@ void SelectProduct::tableDoubleClick(QModelIndex index)
     picked.insert(QStringLiteral("QueryType"), 2);
 
     const QJsonObject reply = ServerReply::post(
-        QStringLiteral("WSProduct"), QStringLiteral("queryProductCanPointMain"),
+        wire::request::QueryProductCanPointMain,
         {{QStringLiteral("ProductId"), cell(ProductId)},
          {QStringLiteral("UnitId"), cell(UnitId)},
-         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-        QStringLiteral("Product/QueryProduct"));
+         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
     picked.insert(QStringLiteral("CanPoint"),
                   ServerReply::isSuccess(reply) && reply.value(QStringLiteral("Data")) == QJsonValue(true));
 
@@ -266,12 +265,11 @@ void SelectProduct::queryProduct(QString key)
 {
     searchKey = key;
     const QJsonObject answer = ServerReply::post(
-        QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"),
+        wire::request::QueryProductByBarCode,
         {{QStringLiteral("BarCode"), key},
          {QStringLiteral("ClientId"), clientId},
          {QStringLiteral("Type"), QStringLiteral("1")},
-         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-        QStringLiteral("Product/QueryProductByBarCode"));
+         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
     const ProductLookUp::Reply read = ProductLookUp::read(answer);
     if (!read.readable) {
         // The listed goods stay; nothing of this answer can be picked.

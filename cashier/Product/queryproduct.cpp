@@ -171,8 +171,7 @@ void queryproduct::initConnections()
 void queryproduct::initClassTree()
 {
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSProduct"), QStringLiteral("queryProductClassList"), QString(),
-        QStringLiteral("Product/QueryProductClassList")));
+        wire::request::QueryProductClassList, QString()));
     QFont font = ui->treeWidget->font();
     font.setPointSize(14);
     font.setBold(false);
@@ -244,8 +243,7 @@ void queryproduct::queryProductData()
     params.insert(QStringLiteral("rp"), rowsPerPage);
     params.insert(QStringLiteral("ProductState"), productState);
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSProduct"), QStringLiteral("queryProductList"), StringUtil::QJsonToQString(params),
-        QStringLiteral("Product/QueryProductList")));
+        wire::request::QueryProductList, StringUtil::QJsonToQString(params)));
     if (!ServerReply::isSuccess(reply)) {
         qDebug() << Q_FUNC_INFO << __FILE__ << __LINE__
                  << QStringLiteral("获取商品信息失败") + reply.value(QStringLiteral("Message")).toString();
@@ -403,9 +401,8 @@ void queryproduct::slotItemClicked(QTreeWidgetItem *item, int)
         ui->class_location->setText(QStringLiteral("全部分类"));
     } else {
         const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-            QStringLiteral("WSProduct"), QStringLiteral("getClassLocation"),
-            StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("ClassId"), classId}}),
-            QStringLiteral("Product/GetClassLocation")));
+            wire::request::GetClassLocation,
+            StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("ClassId"), classId}})));
         if (ServerReply::isSuccess(reply))
             ui->class_location->setText(
                 reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("LocationName")).toString());

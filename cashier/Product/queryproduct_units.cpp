@@ -94,8 +94,8 @@ QJsonObject queryproduct::getProductIsAllowDiscountAndPoint(QString productId, Q
     params.insert(QStringLiteral("ProductId"), productId);
     params.insert(QStringLiteral("UnitId"), unitId);
     const QJsonObject reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSProduct"), QStringLiteral("queryProductCanPointAndDiscount"),
-        StringUtil::QJsonToQString(params), QStringLiteral("WSProduct/queryProductCanPointAndDiscount")));
+        wire::request::QueryProductCanPointAndDiscount,
+        StringUtil::QJsonToQString(params)));
     if (!ServerReply::isSuccess(reply)) {
         qDebug() << Q_FUNC_INFO << __FILE__ << __LINE__
                  << QStringLiteral("获取商品是否允许打折积分信息失败:") + reply.value(QStringLiteral("Message")).toString();
@@ -162,8 +162,7 @@ void queryproduct::slot_updateStock(QJsonObject reply)
     params.insert(QStringLiteral("ProductId"), productId);
     params.insert(QStringLiteral("CurStock"), stock);
     const QJsonObject answer = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSProduct"), QStringLiteral("singleRowUpdateProductStock"), StringUtil::QJsonToQString(params),
-        QStringLiteral("Product/singleRowUpdateProductStock")));
+        wire::request::SingleRowUpdateProductStock, StringUtil::QJsonToQString(params)));
     if (!ServerReply::isSuccess(answer)) {
         Common::banner(3, QStringLiteral("更新本地库存失败,请重试"), this);
         return;

@@ -142,8 +142,8 @@ void SaleReportForm::connectDetail(bool on)
 
 void SaleReportForm::getTotalSaleAmt()
 {
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getTotalSaleAmt"),
-                                                periodParams(saleType), QStringLiteral("Sale/GetTotalSaleAmt"));
+    const QJsonObject reply = ServerReply::post(wire::request::GetTotalSaleAmt,
+                                                periodParams(saleType));
     const std::optional<double> amount = ServerReply::isSuccess(reply)
         ? ReplyNumber::read(reply.value(QStringLiteral("Data")), ReplyNumber::NotNegative)
         : std::nullopt;
@@ -168,8 +168,7 @@ void SaleReportForm::getSaleList(int page)
     QJsonObject params = periodParams(saleType);
     params.insert(QStringLiteral("Page"), page);
     params.insert(QStringLiteral("rp"), RowsPerPage);
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryBillList"), params,
-                                                QStringLiteral("Sale/QuerySaleList"));
+    const QJsonObject reply = ServerReply::post(wire::request::QueryBillList, params);
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, ReportRules::failureNotice(reply, MainControl::unreachableMessage(QString())), this);
         showListUnknown();

@@ -55,15 +55,14 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
     const QString billType = item.value(2);
     const QString writeBack = item.value(4);
     QJsonObject params{{QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()}};
-    QString method;
+    const wire::KnownRequest *request = &wire::request::QuerySaleDetail;
     if (billType == QLatin1String("2")) {
-        method = QStringLiteral("querySaleReturnDetail");
+        request = &wire::request::QuerySaleReturnDetail;
         params.insert(QStringLiteral("ReturnId"), billId);
         ui->lblBusiName->setText(QStringLiteral("销售退货单："));
         ui->lblBusiName->setMaximumWidth(84);
         ui->pbSaleReturn->hide();
     } else {
-        method = QStringLiteral("querySaleDetail");
         params.insert(QStringLiteral("SaleId"), billId);
         ui->lblBusiName->setText(QStringLiteral("销售单："));
         ui->lblBusiName->setMaximumWidth(59);
@@ -75,8 +74,7 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
     shownBillType = billType;
     shownWriteBack = writeBack;
 
-    const QJsonObject reply =
-        ServerReply::post(QStringLiteral("WSSale"), method, params, QStringLiteral("Sale/QuerySaleDetail"));
+    const QJsonObject reply = ServerReply::post(*request, params);
     if (!ServerReply::isSuccess(reply)) {
         // Nothing of another bill may stay behind for F12 or F7, nor on the screen under
         // this bill's row.
@@ -89,7 +87,7 @@ void SaleReportForm::getSaleDetailList(QListWidgetItem *current, QListWidgetItem
     const QString bad = ReportRules::readBillDetail(reply.value(QStringLiteral("Data")), returnBill, &saleDetail);
     if (!bad.isEmpty()) {
         // Refused whole: no figure of it on the screen, nothing for F12 or F7.
-        qWarning() << Q_FUNC_INFO << method << billId << "does not read:" << bad;
+        qWarning() << Q_FUNC_INFO << request->method << billId << "does not read:" << bad;
         saleDetail = QJsonObject();
         clearDetailFigures();
         Common::banner(3, ReportRules::unreadableNotice(), this);

@@ -51,8 +51,7 @@ void SaleStatisticForm::loadData(int type)
     const QJsonObject params{{QStringLiteral("UserId"), AppProperty::userLoginInfo->getUserId()},
                              {QStringLiteral("Type"), type},
                              {QStringLiteral("DeviceId"), AppProperty::userLoginInfo->DeviceId}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
-                                                QStringLiteral("Sale/QueryTotalSaleDetail"));
+    const QJsonObject reply = ServerReply::post(wire::request::QueryTotalSaleDetail, params);
     qDebug() << "销售统计界面数据加载" << reply;
     const Summary s = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
     if (!s.loaded) {

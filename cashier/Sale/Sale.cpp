@@ -231,7 +231,7 @@ void Sale::initData()
     ui->pbCompanyName->setText(SaleRules::wrapStoreName(AppProperty::userLoginInfo->ContactName));
     ui->pbCompanyName->adjustSize();
 
-    const int openKeyboard = settingInt("OpenKeyboard");
+    const int openKeyboard = settingInt(wire::OpenKeyboardSetting);
     if (openKeyboard >= 1)
         AppProperty::defaultOpenNumberKeyBpard = openKeyboard;
 
@@ -289,8 +289,8 @@ void Sale::InitDevice()
                                  {QStringLiteral("ContactId"), user->ContactId},
                                  {QStringLiteral("SOBId"), user->SOBId},
                                  {QStringLiteral("Type"), 2}};
-        const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("startUserShiftInfo"),
-                                                    params, QStringLiteral("Sale/AddUserShiftInfo"));
+        const QJsonObject reply = ServerReply::post(wire::request::StartUserShiftInfo,
+                                                    params);
         if (!ServerReply::isSuccess(reply))
             qDebug() << reply.value(QStringLiteral("Message")).toString();
     } catch (const std::exception &error) {

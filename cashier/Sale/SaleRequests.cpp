@@ -13,25 +13,23 @@ PriceRule::Outcome priceProduct(const QJsonObject &product, const PriceRule::Con
 {
     if (!PriceRule::needsRequest(product))
         return PriceRule::priced(product, context, bill);
-    const QJsonObject reply = ServerReply::postText(QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscountNew"),
-                                                    PriceRule::requestParams(product, context),
-                                                    QStringLiteral("Product/QueryProductDiscount"));
+    const QJsonObject reply = ServerReply::postText(wire::request::QueryProductDiscountNew,
+                                                    PriceRule::requestParams(product, context));
     return PriceRule::fromReply(product, context, bill, reply);
 }
 
 QJsonObject giftActivity(const QJsonObject &product, QMap<QString, QJsonObject> &giftRecordByBarCode)
 {
     const QJsonObject reply =
-        ServerReply::postText(QStringLiteral("WSSale"), QStringLiteral("judgeProductIsGiving"),
-                              Promotion::GiftActivity::requestParams(product),
-                              QStringLiteral("Product/QueryProductDiscount"));
+        ServerReply::postText(wire::request::JudgeProductIsGiving,
+                              Promotion::GiftActivity::requestParams(product));
     return Promotion::GiftActivity::fromReply(product, reply, giftRecordByBarCode);
 }
 
 QJsonObject lastSale()
 {
-    return ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getLastSaleDetail"),
-                             SaleReceipt::lastSaleRequest(), QStringLiteral("Sale/GetLastSaleDetail"));
+    return ServerReply::post(wire::request::GetLastSaleDetail,
+                             SaleReceipt::lastSaleRequest());
 }
 
 void sendNotices(const QList<SaleNotices::Notice> &notices)

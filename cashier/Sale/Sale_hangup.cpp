@@ -119,8 +119,7 @@ bool Sale::confirmGuaDan()
              QJsonObject{{QStringLiteral("type"), 15}, {QStringLiteral("op"), QStringLiteral("guadan")}});
     QJsonObject record = getNeedSaveData();
     record.insert(QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId);
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("addSaleHangUp"), record,
-                                                QStringLiteral("Sale/AddSaleHangUp"));
+    const QJsonObject reply = ServerReply::post(wire::request::AddSaleHangUp, record);
     const QString id = HangUpRules::parkedBillId(reply);
     if (id.isEmpty()) {
         qDebug() << "挂单失败，原因：" << reply.value(QStringLiteral("Message")).toString();
@@ -183,10 +182,9 @@ void Sale::restoreTicketList()
 
 QJsonObject Sale::queryHangUpDetail()
 {
-    return ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("querySaleHangUpDetail"),
+    return ServerReply::post(wire::request::QuerySaleHangUpDetail,
                              QJsonObject{{QStringLiteral("SaleId"), ui->quDan->property("SaleId").toString()},
-                                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-                             QStringLiteral("Sale/QuerySaleHangUpDetail"));
+                                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
 }
 
 bool Sale::queryProductIsAllowDisocunt(QJsonObject product)
@@ -195,8 +193,8 @@ bool Sale::queryProductIsAllowDisocunt(QJsonObject product)
                              {QStringLiteral("ClientId"), clientId},
                              {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId},
                              {QStringLiteral("BarCode"), product.value(QStringLiteral("BarCode")).toString()}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscount"),
-                                                params, QStringLiteral("Product/QueryProductDiscount"));
+    const QJsonObject reply = ServerReply::post(wire::request::QueryProductDiscount,
+                                                params);
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, QStringLiteral("查询商品是否允许打折失败"), this);
         qDebug() << "查询商品是否允许打折失败，原因：" << reply.value(QStringLiteral("Message")).toString();
@@ -346,10 +344,9 @@ void Sale::quDanFillData(QJsonObject reply, const std::optional<QJsonObject> &co
         billPointsText = points;
         ui->integral->setText(points);
         const QJsonObject member =
-            ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByClientId"),
+            ServerReply::post(wire::request::GetClientInfoByClientId,
                               QJsonObject{{QStringLiteral("ClientId"), clientId},
-                                          {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-                              QStringLiteral("Client/GetClientInfoByClientId"));
+                                          {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
         const QJsonObject info = member.value(QStringLiteral("Data")).toArray().at(0).toObject();
         // The balance and the points go on money labels: they must read.
         const std::optional<double> preAmt =

@@ -313,9 +313,8 @@ void Sale::slot_ClientInfoResult(QJsonObject reply)
 void Sale::setMicroOpenState()
 {
     const QJsonObject reply =
-        ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("judgeTheMicroIsOpen"),
-                          QJsonObject{{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-                          QStringLiteral("WSClient/judgeTheMicroIsOpen"));
+        ServerReply::post(wire::request::JudgeTheMicroIsOpen,
+                          QJsonObject{{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
     if (!ServerReply::isSuccess(reply)) {
         qDebug() << "查询微信会员状态失败:" << reply.value(QStringLiteral("Message")).toString();
         return;

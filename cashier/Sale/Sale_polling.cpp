@@ -37,8 +37,7 @@ const QString dayFormat = QStringLiteral("yyyy-MM-dd");
 
 QJsonObject postLastDownloadTime()
 {
-    return ServerReply::postText(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"), QString(),
-                                 QStringLiteral("Sale/getLastDownloadTime"));
+    return ServerReply::postText(wire::request::GetLastDownloadTime, QString());
 }
 
 } // namespace
@@ -103,8 +102,7 @@ void Sale::queryGoodsNoticeTip()
     windowChecks->ask(
         QStringLiteral("goods notices"),
         [params] {
-            return ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("getGoodsNoticeForTip"), params,
-                                     QStringLiteral("Sale/GetGoodsNoticeForTip"));
+            return ServerReply::post(wire::request::GetGoodsNoticeForTip, params);
         },
         [this](const QJsonObject &reply) { showGoodsNoticeCount(reply); });
 }
@@ -251,8 +249,7 @@ void Sale::slot_checkSobState()
         [path, store, sob, far, near] {
             QJsonObject params = far ? PendingBills::keptForThread(path).lastKeyReport(store) : near;
             params.insert(QStringLiteral("SOBId"), sob);
-            return ServerReply::post(QStringLiteral("WSCommon"), QStringLiteral("getSobStateAndVersion"), params,
-                                     QStringLiteral("Sale/getSobStateAndVersion"));
+            return ServerReply::post(wire::request::GetSobStateAndVersion, params);
         },
         [this](const QJsonObject &reply) { takeSobState(reply); });
 }

@@ -69,9 +69,8 @@ QString Sale::lookUpProduct(const QString &code) const
                              {QStringLiteral("ClientId"), clientId},
                              {QStringLiteral("Type"), QStringLiteral("1")},
                              {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}};
-    return AppProperty::MainControlObj->Post(QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"),
-                                             StringUtil::QJsonToQString(params),
-                                             QStringLiteral("Product/QueryProductByBarCode"));
+    return AppProperty::MainControlObj->Post(wire::request::QueryProductByBarCode,
+                                             StringUtil::QJsonToQString(params));
 }
 
 void Sale::on_scanBarcode_returnPressed()
@@ -378,11 +377,10 @@ QJsonObject Sale::queryDicountObj(QJsonObject product)
 bool Sale::queryProductCanPoint(QString productId, QString unitId)
 {
     const QJsonObject reply =
-        ServerReply::post(QStringLiteral("WSProduct"), QStringLiteral("queryProductCanPointMain"),
+        ServerReply::post(wire::request::QueryProductCanPointMain,
                           {{QStringLiteral("ProductId"), productId},
                            {QStringLiteral("UnitId"), unitId},
-                           {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}},
-                          QStringLiteral("Product/QueryProduct"));
+                           {QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
     return ServerReply::isSuccess(reply) && reply.value(QStringLiteral("Data")) == QJsonValue(true);
 }
 

@@ -51,12 +51,11 @@ void AddSaleReturnBySale::on_scanBarcodeOrBillNo_returnPressed()
     }
     const UserLoginInfo *user = AppProperty::userLoginInfo;
     const QString reply = AppProperty::MainControlObj->Post(
-        QStringLiteral("WSSale"), QStringLiteral("querySaleListForReturn"),
+        wire::request::QuerySaleListForReturn,
         StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SearchKey"), ui->scanBarcodeOrBillNo->text()},
                                                {QStringLiteral("ContactId"), user->getContactId()},
                                                {QStringLiteral("UserId"), user->getUserId()},
-                                               {QStringLiteral("DeviceId"), user->DeviceId}}),
-        QStringLiteral("Sale/QuerySaleDetail"));
+                                               {QStringLiteral("DeviceId"), user->DeviceId}}));
     fillDataBySale(reply, 1, nullptr);
 }
 
@@ -132,13 +131,12 @@ void AddSaleReturnBySale::getClientKeyQuerySale(QJsonObject *member)
     showMemberHeader(*member);
     const UserLoginInfo *user = AppProperty::userLoginInfo;
     const QString reply = AppProperty::MainControlObj->Post(
-        QStringLiteral("WSSale"), QStringLiteral("querySaleListByClientForReturn"),
+        wire::request::QuerySaleListByClientForReturn,
         StringUtil::QJsonToQString(
             QJsonObject{{QStringLiteral("SearchKey"), member->value(QStringLiteral("ClientId")).toVariant().toString()},
                         {QStringLiteral("ContactId"), user->getContactId()},
                         {QStringLiteral("UserId"), user->getUserId()},
-                        {QStringLiteral("DeviceId"), user->DeviceId}}),
-        QStringLiteral("Sale/QuerySaleDetail"));
+                        {QStringLiteral("DeviceId"), user->DeviceId}}));
     fillDataBySale(reply, 2, member);
 }
 
@@ -175,11 +173,10 @@ void AddSaleReturnBySale::confirmSelectSaleBill(QString id)
         return;
     }
     const QString replyText = AppProperty::MainControlObj->Post(
-        QStringLiteral("WSSale"), QStringLiteral("querySaleDetail"),
+        wire::request::QuerySaleDetail,
         StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("SaleId"), id},
                                                {QStringLiteral("ContactId"),
-                                                AppProperty::userLoginInfo->getContactId()}}),
-        QStringLiteral("Sale/QuerySaleDetail"));
+                                                AppProperty::userLoginInfo->getContactId()}}));
     const QJsonObject reply = StringUtil::QStringToQJson(replyText);
     if (replyText.trimmed().isEmpty() || !MainControl::channelReachable()) {
         Common::banner(3, SaleReturnRules::officeAwayText(officeAwayCause(reply.value(QStringLiteral("Message")).toString())),

@@ -29,13 +29,12 @@ enum Col { BarCode = 1, Count = 4, ProductId = 10 };
 QString lookUpText(const QString &barCode, const QString &clientId)
 {
     return AppProperty::MainControlObj->Post(
-        QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"),
+        wire::request::QueryProductByBarCode,
         StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("BarCode"), barCode},
                                                {QStringLiteral("ClientId"), clientId},
                                                {QStringLiteral("Type"), QStringLiteral("1")},
                                                {QStringLiteral("ContactId"),
-                                                AppProperty::userLoginInfo->getContactId()}}),
-        QStringLiteral("Product/QueryProductByBarCode"));
+                                                AppProperty::userLoginInfo->getContactId()}}));
 }
 
 QString compact(const QJsonObject &o)
@@ -197,11 +196,10 @@ void AddSaleReturnBySale::confirmSelectProduct(QJsonObject product)
 bool AddSaleReturnBySale::queryProductCanPoint(QString productId, QString unitId)
 {
     const QJsonObject reply = ServerReply::post(
-        QStringLiteral("WSProduct"), QStringLiteral("queryProductCanPointMain"),
+        wire::request::QueryProductCanPointMain,
         QJsonObject{{QStringLiteral("ProductId"), productId},
                     {QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()},
-                    {QStringLiteral("UnitId"), unitId}},
-        QStringLiteral("Product/QueryProduct"));
+                    {QStringLiteral("UnitId"), unitId}});
     return ServerReply::isSuccess(reply) && reply.value(QStringLiteral("Data")).toBool();
 }
 

@@ -85,13 +85,12 @@ QJsonObject AddSaleReturnBySale::queryDicountObj(QJsonObject line)
 {
     if (line.value(QStringLiteral("QueryType")).toInt() == 2) {
         const QJsonObject reply = ServerReply::post(
-            QStringLiteral("WSProduct"), QStringLiteral("queryProductDiscountNew"),
+            wire::request::QueryProductDiscountNew,
             QJsonObject{{QStringLiteral("ProductId"), text(line, "ProductId")},
                         {QStringLiteral("ClientId"), clientId},
                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()},
                         {QStringLiteral("BarCode"), text(line, "BarCode")},
-                        {QStringLiteral("UnitId"), text(line, "UnitId")}},
-            QStringLiteral("Product/QueryProductDiscount"));
+                        {QStringLiteral("UnitId"), text(line, "UnitId")}});
         if (!ServerReply::isSuccess(reply)) {
             Common::banner(3, QStringLiteral("查询商品是否允许打折失败"), this);
             ui->scanBarcodeOrBillNo->setFocus(Qt::OtherFocusReason);

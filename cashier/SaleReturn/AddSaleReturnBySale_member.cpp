@@ -28,18 +28,16 @@ enum Col { BarCode = 1, Name = 2, Price = 5, Discount = 6, ProductId = 10, UnitI
 
 QJsonObject lookUp(const QString &key)
 {
-    return ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByPhoneOrCode"),
+    return ServerReply::post(wire::request::GetClientInfoByPhoneOrCode,
                              QJsonObject{{QStringLiteral("ClientKey"), key},
-                                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()}},
-                             QStringLiteral("Client/GetClientInfoByPhoneOrCode"));
+                                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()}});
 }
 
 QJsonObject byId(const QString &clientId)
 {
-    return ServerReply::post(QStringLiteral("WSClient"), QStringLiteral("getClientInfoByClientId"),
+    return ServerReply::post(wire::request::GetClientInfoByClientId,
                              QJsonObject{{QStringLiteral("ClientId"), clientId},
-                                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()}},
-                             QStringLiteral("Client/GetClientInfoByClientId"));
+                                         {QStringLiteral("ContactId"), AppProperty::userLoginInfo->getContactId()}});
 }
 
 // Today as a member's birthday is written: "M-d", or the lunar month and day.

@@ -123,11 +123,10 @@ void PrintSettingForm::InitData()
     QJsonObject reply;
     try {
         reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-            QStringLiteral("WSPrint"), QStringLiteral("getSettingByUserIdAndType"),
+            wire::request::GetSettingByUserIdAndType,
             StringUtil::QJsonToQString({{QStringLiteral("ContactId"), user->ContactId},
                                         {QStringLiteral("UserId"), user->UserId},
-                                        {QStringLiteral("ClientType"), 1}}),
-            QStringLiteral("Print/GetSettingByUserIdAndType")));
+                                        {QStringLiteral("ClientType"), 1}})));
     } catch (const QString &error) {
         qCritical() << "PrintSettingForm::InitData" << error;
         return;
@@ -240,8 +239,7 @@ void PrintSettingForm::SaveData(QJsonObject record)
     QJsonObject reply;
     try {
         reply = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-            QStringLiteral("WSPrint"), QStringLiteral("savePrintSetting"), StringUtil::QJsonToQString(record),
-            QStringLiteral("Print/AddPrintSetting")));
+            wire::request::SavePrintSetting, StringUtil::QJsonToQString(record)));
     } catch (const QString &error) {
         qCritical() << "PrintSettingForm::SaveData" << error;
     }

@@ -61,8 +61,7 @@ TodaySale::TodaySale(QWidget *parent) : QWidget(parent), ui(new Ui::TodaySale)
     const QJsonObject params{{QStringLiteral("DeviceId"), AppProperty::userLoginInfo->DeviceId},
                              {QStringLiteral("Type"), QStringLiteral("1")},
                              {QStringLiteral("UserId"), AppProperty::userLoginInfo->getUserId()}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
-                                                QStringLiteral("Sale/QueryTotalSaleDetail"));
+    const QJsonObject reply = ServerReply::post(wire::request::QueryTotalSaleDetail, params);
     const Summary s = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
     // The documents the back office left out of these figures are named above them; the
     // panel grows by the note's lines.

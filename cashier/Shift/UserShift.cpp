@@ -130,8 +130,7 @@ bool UserShift::loadShiftData()
     const QJsonObject params{{QStringLiteral("DeviceId"), AppProperty::userLoginInfo->DeviceId},
                              {QStringLiteral("Type"), QStringLiteral("2")},
                              {QStringLiteral("UserId"), AppProperty::userLoginInfo->getUserId()}};
-    const QJsonObject reply = ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("queryTotalSaleDetail"), params,
-                                                QStringLiteral("Sale/QueryTotalSaleDetail"));
+    const QJsonObject reply = ServerReply::post(wire::request::QueryTotalSaleDetail, params);
     // Figures that did not come or do not read are never shown nor handed over: the
     // handover books the cash in the drawer from them.
     const Summary read = ServerReply::isSuccess(reply) ? readSummary(reply.value(QStringLiteral("Data"))) : Summary();
@@ -397,10 +396,9 @@ void UserShift::on_shift_btn_clicked()
     if (printAfterShift)
         shiftPrint();
     const QJsonObject reply =
-        ServerReply::post(QStringLiteral("WSSale"), QStringLiteral("userShift"),
+        ServerReply::post(wire::request::UserShift,
                           handoverParams(figures, AppProperty::userLoginInfo->DeviceId,
-                                         AppProperty::userLoginInfo->getUserId()),
-                          QStringLiteral("Sale/UserShift"));
+                                         AppProperty::userLoginInfo->getUserId()));
     // The back office closes the shift whether it says so as the text "true" or as JSON
     // true: either way the till must not stay open on a closed shift.
     if (!ServerReply::isTextOrBoolSuccess(reply)) {

@@ -51,11 +51,10 @@ QJsonObject Common::getPrintSet()
 {
     const UserLoginInfo *user = AppProperty::userLoginInfo;
     const ServerReply::Posted posted = ServerReply::postDocument(
-        QStringLiteral("WSPrint"), QStringLiteral("getSettingByUserIdAndType"),
+        wire::request::GetSettingByUserIdAndType,
         {{QStringLiteral("ContactId"), user->ContactId},
          {QStringLiteral("UserId"), user->UserId},
-         {QStringLiteral("ClientType"), 1}},
-        QStringLiteral("Print/GetSettingByUserIdAndType"));
+         {QStringLiteral("ClientType"), 1}});
     // Offline the counter prints as it was last told to: a checkout opened while the back
     // office cannot be reached would otherwise start with printing off.
     if (posted.reach == ServerReply::Reach::NotReached)

@@ -64,6 +64,12 @@ using wire::failureText;
 
 MainControl::MainControl(QObject *parent) : QObject(parent) {}
 
+QString MainControl::Post(const wire::KnownRequest &request, const QString &jsonParams)
+{
+    return Post(QLatin1String(request.service), QLatin1String(request.method), jsonParams,
+                QLatin1String(request.route));
+}
+
 QString MainControl::Post(const QString &service, const QString &method, const QString &jsonParams,
                           const QString &route)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireRequests.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -49,6 +51,8 @@ public:
 
     QString Post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);
+    // One of the program's requests, named as the wire spells it.
+    QString Post(const wire::KnownRequest &request, const QString &jsonParams);
     void initTask();
     void CloseLua();
 

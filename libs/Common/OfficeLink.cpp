@@ -669,7 +669,7 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
 bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
 {
     const std::string path = prefix + '/' + LoginService + '/' + LoginMethod;
-    Outcome outcome = send(path, httplib::Headers{{"X-Route", "Login/UserLogin"}}, params.toStdString(), false, false);
+    Outcome outcome = send(path, httplib::Headers{{"X-Route", StandIn::Login.route}}, params.toStdString(), false, false);
     if (!outcome.answered) {
         *why = outcome.cause;
         return false;

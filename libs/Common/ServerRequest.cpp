@@ -53,6 +53,23 @@ QJsonObject post(const QString &service, const QString &method, const QJsonObjec
     return postText(service, method, StringUtil::QJsonToQString(params), route);
 }
 
+Posted postDocument(const wire::KnownRequest &request, const QJsonObject &params, bool (*success)(const QJsonObject &))
+{
+    return postDocument(QLatin1String(request.service), QLatin1String(request.method), params,
+                        QLatin1String(request.route), success);
+}
+
+QJsonObject post(const wire::KnownRequest &request, const QJsonObject &params)
+{
+    return post(QLatin1String(request.service), QLatin1String(request.method), params, QLatin1String(request.route));
+}
+
+QJsonObject postText(const wire::KnownRequest &request, const QString &params)
+{
+    return postText(QLatin1String(request.service), QLatin1String(request.method), params,
+                    QLatin1String(request.route));
+}
+
 } // namespace ServerReply
 
 QJsonObject StandIn::post(const Request &request, const QJsonObject &params)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StringUtil.h"
+#include "WireRequests.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -17,9 +18,14 @@ struct Posted {
 // throws. Safe on any thread.
 Posted postDocument(const QString &service, const QString &method, const QJsonObject &params,
                     const QString &route, bool (*success)(const QJsonObject &) = isSuccess);
+Posted postDocument(const wire::KnownRequest &request, const QJsonObject &params,
+                    bool (*success)(const QJsonObject &) = isSuccess);
 // Post + parse in one call.
 QJsonObject post(const QString &service, const QString &method, const QJsonObject &params,
                  const QString &route);
 QJsonObject postText(const QString &service, const QString &method, const QString &params,
                      const QString &route);
+// The same for one of the program's requests, named as the wire spells it.
+QJsonObject post(const wire::KnownRequest &request, const QJsonObject &params);
+QJsonObject postText(const wire::KnownRequest &request, const QString &params);
 }

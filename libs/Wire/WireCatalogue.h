@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireRequests.h"
+
 #include <QString>
 #include <vector>
 
@@ -12,13 +14,6 @@
 // that is not in this list, so a misspelt service, method or route fails at once instead
 // of being answered.
 namespace wire {
-
-struct KnownRequest
-{
-    const char *service;
-    const char *method;
-    const char *route;
-};
 
 const std::vector<KnownRequest> &catalogue();
 

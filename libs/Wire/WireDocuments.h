@@ -77,6 +77,12 @@ inline constexpr DocumentKind PayOrderDocument{"payorder", nullptr, StandIn::Ser
                                                StandIn::OnlinePay.route, "支付撤销单", "payment cancel", BillKey, "money",
                                                "UserId", nullptr, nullptr, nullptr};
 
+// Where a kind of document is posted, as the catalogue lists it.
+constexpr KnownRequest requestOf(const DocumentKind &kind)
+{
+    return KnownRequest{kind.service, kind.method, kind.route};
+}
+
 inline constexpr const DocumentKind *Documents[] = {&SaleDocument, &ReturnDocument, &TopUpDocument, &PayOrderDocument};
 
 // The kind of the ledger's name (null for none).
