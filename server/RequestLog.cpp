@@ -62,10 +62,10 @@ QByteArray stampNow()
 
 void RequestLog::line(const QString &text)
 {
-    const QByteArray bytes = stampNow() + oneLine(text).toUtf8();
+    // One write a line (stderr is unbuffered: each piece would be a call of its own).
+    const QByteArray bytes = stampNow() + oneLine(text).toUtf8() + '\n';
     std::lock_guard<std::mutex> lock(m_mutex);
     std::FILE *out = m_file ? m_file : stderr;
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
-    std::fputc('\n', out);
     std::fflush(out);
 }
