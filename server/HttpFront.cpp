@@ -48,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -619,12 +620,15 @@ private:
     // stranger's, a few of its bodies: reading a stranger's megabytes to drop them would be
     // its flood's cost paid by the server), so that the refusal reaches it rather than a reset
     // while it is still sending.
+    // A client still sending is given the time its bytes keep coming in (2 s without one ends
+    // it), within the request's own deadline: a loaded machine's slow sender still reads its
+    // refusal, and a trickle holds the connection no longer than a request may take.
     void closeAfterDraining()
     {
         beast::error_code ignored;
         lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
         m_buffer.clear();
-        lowest().expires_after(2s);
+        m_drainEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(RequestDeadlineMs);
         drain(0);
     }
 
@@ -633,6 +637,7 @@ private:
         const std::size_t DrainBytes = m_tokenLive ? 2 * BodyLimit : 4 * StrangerBodyLimit;
         if (drained >= DrainBytes)
             return close();
+        lowest().expires_at(std::min(std::chrono::steady_clock::now() + 2s, m_drainEnd));
         lowest().async_read_some(m_buffer.prepare(16384),
                                  serially([self = shared_from_this(), drained](beast::error_code ec, std::size_t n) {
                                      if (ec)
@@ -701,7 +706,10 @@ private:
         m_charge.release();
         m_parser.emplace();
         m_parser->header_limit(HeaderLimit);
-        m_parser->body_limit(BodyLimit);
+        // The announced length is judged once the header is whole (headerRead), knowing whose
+        // the request is: refused while its fields are still coming, a till's would be drained
+        // as a stranger's and reset while it still sends, its refusal lost.
+        m_parser->body_limit(std::numeric_limits<std::uint64_t>::max());
         withStream([this](auto &stream) {
             http::async_read_header(stream, m_buffer, *m_parser,
                                     serially([self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -766,6 +774,9 @@ private:
         m_route = std::string(request["X-Route"]);
         m_fields = fieldCount(request);
         m_tokenLive = m_front.tokens.has(m_token);
+        m_parser->body_limit(BodyLimit);
+        if (const auto length = m_parser->content_length(); length && *length > std::uint64_t(BodyLimit))
+            return refuse(413, tooLarge(BodyLimit));
         // A body that comes with a token the server did not take lately waits until the
         // office says whose the token is: one it refuses (forged, ended) is refused unread.
         if (!m_tokenLive && !m_token.empty() && !m_parser->is_done())
@@ -1224,6 +1235,7 @@ private:
     qint64 m_answerHeld = 0;
     qint64 m_bodyLimit = BodyLimit;
     std::string m_token;
+    std::chrono::steady_clock::time_point m_drainEnd;
     std::string m_route;
     int m_fields = 0;
     std::string m_method;

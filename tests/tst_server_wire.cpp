@@ -207,6 +207,7 @@ private slots:
     void badRequestsAreRefusedAndOthersServed_data();
     void badRequestsAreRefusedAndOthersServed();
     void stalledClientHoldsNothingUp();
+    void aSlowSenderReadsItsRefusal();
     void sixteenTillsAtOnce();
     void sigtermDuringABurstFinishesAndClosesTheBooks();
     void refusesToStart_data();
@@ -360,11 +361,13 @@ void TestServerWire::aLoginIsALoginWhateverItCarries()
     auto client = rawClient(*m_server);
     const auto result = rawPost(*client, "/WSModule/userLogin", StringUtil::QJsonToQString(params).toStdString(),
                                 "Login/UserLogin", token.toStdString());
-    QVERIFY2(result, httplib::to_string(result.error()).c_str());
     if (!served) {
-        QCOMPARE(result->status, 413);
+        // Refused on its announced length; a stranger's rest is read only a little, so a
+        // sender still writing may see the connection cut rather than the 413.
+        QVERIFY2(!result || result->status == 413, result ? result->body.c_str() : "");
         return;
     }
+    QVERIFY2(result, httplib::to_string(result.error()).c_str());
     QCOMPARE(result->status, 200);
     const QJsonObject data = json(result->body).value("Data").toObject();
     QVERIFY2(!data.value("Token").toString().isEmpty(), result->body.c_str());
@@ -455,6 +458,57 @@ void TestServerWire::stalledClientHoldsNothingUp()
         socket->waitForReadyRead(0);
         QCOMPARE(socket->bytesAvailable(), qint64(0));
     }
+}
+
+// A till whose body is past the bound is refused on its header and read out as a till's, its
+// refusal before anything else it reads, however slowly it goes on sending (a loaded machine):
+// never reset part-way, which takes the refusal with it. Its header names its token after the
+// length, as the tills' library sends them.
+void TestServerWire::aSlowSenderReadsItsRefusal()
+{
+    const Session session = rawLogin(*m_server);
+    QVERIFY(!session.token.empty());
+    // A socket of the system's own: the server closes its sending side after the refusal,
+    // which a Qt socket takes for the end of the connection.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(m_server->port()));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    QVERIFY(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+    const auto sendAll = [fd](const QByteArray &bytes) {
+        for (qint64 sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    };
+    const int total = 3 * 512 * 1024;
+    const int first = 1024 * 1024 + 64 * 1024;
+    QVERIFY(sendAll(QByteArray("POST /WSProduct/queryProductByBarCode HTTP/1.1\r\nHost: x\r\nContent-Length: ")
+                    + QByteArray::number(total) + "\r\nContent-Type: application/json\r\n"
+                    + EmbeddedBackOffice::TokenHeaderName + ": " + QByteArray::fromStdString(session.token)
+                    + "\r\nX-Route: Product/QueryProductByBarCode\r\n\r\n"));
+    QVERIFY2(sendAll(QByteArray(first, 'x')), qPrintable(QStringLiteral("first megabyte: %1").arg(errno)));
+    QByteArray answer;
+    char buffer[4096];
+    while (!answer.contains("\r\n\r\n")) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, int(n));
+    }
+    QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(200).constData());
+    // The rest in pieces, each within a second of the last, three seconds in all.
+    const int piece = (total - first) / 10 + 1;
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(300);
+        QVERIFY2(sendAll(QByteArray(piece, 'x')), qPrintable(QStringLiteral("piece %1: %2").arg(i).arg(errno)));
+    }
+    ::close(fd);
 }
 
 void TestServerWire::sixteenTillsAtOnce()
