@@ -3,6 +3,7 @@
 #include "PeerBytes.h"
 #include "WireDocuments.h"
 #include "WireEnvelope.h"
+#include "WireRequests.h"
 
 #include <QDebug>
 #include <QFile>
@@ -59,7 +60,8 @@ constexpr const char *LoginMethod = StandIn::Login.method;
 // tills would queue every other till's request behind their idle connections.
 bool isPoll(const QString &method)
 {
-    return method == QLatin1String("getLastDownloadTime") || method == QLatin1String("checkUpdateData");
+    return method == QLatin1String(wire::request::GetLastDownloadTime.method)
+        || method == QLatin1String(StandIn::CheckUpdate.method);
 }
 
 // A counter's document the office books under its key, that carries it: booked once however
