@@ -12,6 +12,7 @@
 #include "Shift/UserShift.h"
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "KeyBoard/ShortCutsForm.h"
+#include "KeyBoard/NumberKeyboard.h"
 #include "KeySeam.h"
 #include "LoginMark.h"
 #include "LogicDataDBHelper.h"
@@ -157,6 +158,20 @@ void TestE2eSettings::keypadTypesAndItsSwitchHolds()
     QTRY_COMPARE(entry->text(), QStringLiteral("6902345678903"));
     QVERIFY(WidgetDriver::click(sale, QStringLiteral("Number_confirm")));
     QTRY_COMPARE(cartLines(), 1);
+
+    // A keypad just built draws and flips the stored value, not a first guess of its own.
+    {
+        NumberKeyboard fresh(sale);
+        fresh.show();
+        auto *onOff = fresh.findChild<QPushButton *>(QStringLiteral("openBoard"));
+        QVERIFY(onOff->styleSheet().contains(QLatin1String("close.png")));
+        onOff->click();
+        QCOMPARE(AppProperty::defaultOpenNumberKeyBpard, 1);
+        QVERIFY(onOff->styleSheet().contains(QLatin1String("open.png")));
+        onOff->click();
+        QCOMPARE(AppProperty::defaultOpenNumberKeyBpard, 0);
+        QVERIFY(onOff->styleSheet().contains(QLatin1String("close.png")));
+    }
 
     // The switch: open by default, stored in the back office.
     QVERIFY(WidgetDriver::click(sale, QStringLiteral("ScanProduct_Key")));

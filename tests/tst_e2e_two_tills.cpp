@@ -444,6 +444,9 @@ private:
             120000);
         if (!ended)
             return fail(QStringLiteral("the settlement neither closed nor failed"));
+        // A kept bill says so in its banner and lets go of the dialog in the same step, by a
+        // deferred delete: the words can be seen before the dialog is gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const bool saved = dialog.isNull();
         if (!saved) {
             // The cashier leaves the failed bill on the counter: it stays paid, to send again.

@@ -61,10 +61,9 @@ NumberKeyboard::NumberKeyboard(QWidget *parent)
     connect(&pressMapper, &QSignalMapper::mappedWidget, this, &NumberKeyboard::buttonPressed);
     connect(&releaseMapper, &QSignalMapper::mappedWidget, this, &NumberKeyboard::buttonReleased);
 
-    // The host loads the store's setting after building the keypad: the switch follows the
-    // program-wide value a moment later.
-    openByDefault = true;
-    QTimer::singleShot(100, this, &NumberKeyboard::setDefaultButton);
+    // The host loads the store's setting after building the keypad, so the switch is drawn
+    // from the program-wide value each time the keypad shows, never from a guess made here.
+    showSwitch();
 
     connect(ui->close, &QPushButton::clicked, this, &NumberKeyboard::close);
     connect(ui->btn_cancel, &QPushButton::clicked, this, &NumberKeyboard::close);
@@ -175,23 +174,27 @@ void NumberKeyboard::on_pushButton_clicked()
     close();
 }
 
-void NumberKeyboard::setDefaultButton()
+void NumberKeyboard::showEvent(QShowEvent *event)
 {
-    qDebug() << "AppProperty::defaultOpenNumberKeyBpard" << AppProperty::defaultOpenNumberKeyBpard;
-    if (AppProperty::defaultOpenNumberKeyBpard == 0) {
-        ui->openBoard->setStyleSheet(switchStyle(false));
-        openByDefault = false;
-    }
+    QWidget::showEvent(event);
+    showSwitch();
+}
+
+void NumberKeyboard::showSwitch()
+{
+    ui->openBoard->setStyleSheet(switchStyle(AppProperty::defaultOpenNumberKeyBpard != 0));
 }
 
 void NumberKeyboard::on_openBoard_clicked()
 {
-    // The switch flips at once, while the save runs; a save that fails puts it back to the
-    // value the hosts still follow.
-    const bool wasOpen = openByDefault;
-    openByDefault = !wasOpen;
-    ui->openBoard->setStyleSheet(switchStyle(openByDefault));
-    const int value = openByDefault ? 1 : 0;
+    // A press flips the value the hosts follow, whatever the switch showed or was pressed
+    // before; the picture flips at once while the save runs, and a save that fails puts it
+    // back to that value.
+    if (saving)
+        return;
+    saving = true;
+    const int value = AppProperty::defaultOpenNumberKeyBpard != 0 ? 0 : 1;
+    ui->openBoard->setStyleSheet(switchStyle(value != 0));
 
     QJsonObject request;
     request.insert(QStringLiteral("ConfigValue"), value);
@@ -205,10 +208,10 @@ void NumberKeyboard::on_openBoard_clicked()
     if (!ServerReply::isTextOrBoolSuccess(reply)) {
         qDebug().noquote() << QStringLiteral("设置数字键盘是否默认显示失败") + reply.value(QStringLiteral("Message")).toString();
         Common::banner(3, QStringLiteral("设置失败"), this);
-        openByDefault = AppProperty::defaultOpenNumberKeyBpard != 0;
-        ui->openBoard->setStyleSheet(switchStyle(openByDefault));
     } else {
         AppProperty::defaultOpenNumberKeyBpard = value;
     }
+    showSwitch();
+    saving = false;
     ui->NumberLineEdit->setFocus();
 }

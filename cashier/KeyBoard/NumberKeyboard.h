@@ -35,13 +35,13 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void buttonPressed(QWidget *w);
     void buttonReleased(QWidget *w);
     void on_openBoard_clicked();
     void on_Number_confirm_clicked();
-    void setDefaultButton();
 
 private:
     // The cancel, reached only by Escape. Not a slot: no widget is named "pushButton", and
@@ -49,10 +49,11 @@ private:
     void on_pushButton_clicked();
     void loadStyleSheet();
     void fitTo(int width, int height, int panelHeight);
+    void showSwitch();
 
     Ui::NumberKeyboard *ui;
     QSignalMapper pressMapper;
     QSignalMapper releaseMapper;
     QList<QPushButton *> mappedKeys;
-    bool openByDefault = true;
+    bool saving = false;
 };
