@@ -394,11 +394,16 @@ void TestNumberKeyboard::switchAtStart()
     AppProperty::defaultOpenNumberKeyBpard = 1;
     Host host;
     auto *sw = host.key(QStringLiteral("openBoard"));
-    QVERIFY(sw->styleSheet().contains(QLatin1String("open.png")));
-    // The host loads the store setting after building the keypad.
+    // The host loads the store setting after building the keypad: the keypad shows it when it
+    // opens, and again after it changed while the keypad was hidden.
     AppProperty::defaultOpenNumberKeyBpard = value;
-    QTRY_COMPARE(sw->styleSheet().contains(QLatin1String("open.png")), on);
+    host.open();
+    QCOMPARE(sw->styleSheet().contains(QLatin1String("open.png")), on);
     QCOMPARE(sw->styleSheet().contains(QLatin1String("close.png")), !on);
+    host.keypad->hide();
+    AppProperty::defaultOpenNumberKeyBpard = on ? 0 : 1;
+    host.open();
+    QCOMPARE(sw->styleSheet().contains(QLatin1String("open.png")), !on);
 }
 
 void TestNumberKeyboard::switchSaves_data()
@@ -428,7 +433,6 @@ void TestNumberKeyboard::switchSaves()
 
     Host host;
     host.open();
-    QTest::qWait(200);
     auto *sw = host.key(QStringLiteral("openBoard"));
     QVERIFY(sw->styleSheet().contains(QLatin1String("open.png")));
 

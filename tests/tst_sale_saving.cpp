@@ -654,7 +654,8 @@ void TestSaleSaving::refusedBillSetAsideOthersGoOn()
     QCOMPARE(store.count(), 0);
     QCOMPARE(PendingBills::outcomeText(outcome), QStringLiteral("已补传2张销售单"));
     QCOMPARE(PendingBills::refusedText(outcome.refused.at(0)),
-             QStringLiteral("第%1号待传销售单（39.00元）被后台拒收：会员不存在").arg(outcome.refused.at(0).number));
+             outcome.refused.at(0).settledAt.toLocalTime().toString(QStringLiteral("M月d日 HH:mm"))
+                 + QStringLiteral("结算的待传销售单（39.00元）被后台拒收：会员不存在"));
     FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 2);
 

@@ -791,7 +791,8 @@ void TestTopUp::ledgerKeepsBothKindsInOrder()
             order << r.route;
     QCOMPARE(order, (QStringList{"Sale/AddSale", "Client/addClientReceive"}));
     QCOMPARE(PendingBills::refusedText(outcome.refused.first()),
-             QStringLiteral("第2号待传充值单（100.00元）被后台拒收：会员不存在"));
+             outcome.refused.first().settledAt.toLocalTime().toString(QStringLiteral("M月d日 HH:mm"))
+                 + QStringLiteral("结算的待传充值单（100.00元）被后台拒收：会员不存在"));
     QCOMPARE(ledger.entry("topup-1").state, PendingBills::State::Refused);
 }
 

@@ -468,8 +468,13 @@ QString PendingBills::refusedText(const Entry &entry)
     const Kind *kind = kindNamed(entry.kind);
     const QJsonValue amount = entry.document.value(QLatin1String(kind ? kind->amountKey : "FAReceAmt"));
     const double value = amount.isString() ? amount.toString().toDouble() : amount.toDouble();
-    return QStringLiteral("第%1号待传%2（%3元）被后台拒收：%4")
-        .arg(entry.number)
+    // Named by when it was settled: the ledger's running number is on no receipt, and a
+    // kept bill's receipt carries no office number yet.
+    const QString when = entry.settledAt.isValid()
+        ? entry.settledAt.toLocalTime().toString(QStringLiteral("M月d日 HH:mm")) + QStringLiteral("结算的")
+        : QString();
+    return QStringLiteral("%1待传%2（%3元）被后台拒收：%4")
+        .arg(when)
         .arg(kind ? QString::fromUtf8(kind->noun) : QStringLiteral("单据"))
         .arg(QString::number(value, 'f', 2))
         .arg(entry.message);

@@ -172,7 +172,9 @@ void UserShift::fitNotes(const QString &unread)
 void UserShift::showUnloaded(const QString &why)
 {
     const QString none = QStringLiteral("--");
-    ui->time->setText(QStringLiteral("交班数据未加载：") + why);
+    // The reason may already name the handover's figures ("交班数据加载失败：…"): said once.
+    const QString head = QStringLiteral("交班数据");
+    ui->time->setText(why.startsWith(head) ? why : QStringLiteral("交班数据未加载：") + why);
     for (QLabel *label : {ui->lbl_totalamt, ui->lbl_saleamt, ui->totalCount, ui->cashAmt, ui->bankAmt, ui->alipayAmt,
                           ui->wechatAmt, ui->valuecardamt, ui->totalSaleAmt, ui->card_cash, ui->card_bank,
                           ui->card_alipay, ui->card_wechat, ui->lbl_membertopupamt})
