@@ -20,6 +20,7 @@
 #include "SystemTray.h"
 #include "BaseLogic.h"
 #include "WorkerThreads.h"
+#include "Sale/Sale.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -255,6 +256,8 @@ void sessionEndedAtOffice(const QString &message)
         qApp,
         [message] {
             qWarning() << "the back office ended the session; back to the login:" << message;
+            if (auto *sale = qobject_cast<Sale *>(AppProperty::MainWin))
+                sale->officeEndedTheSession();
             Common::alert(message);
             restartWhenSynced();
         },

@@ -148,6 +148,12 @@ public:
             return 2;
         }
         m_spooler = PrintFixture::installReceiptSpooler();
+        // The boxes shown while the window said the office was away, as the cashier read them.
+        m_dialogs.watch = [this](const QString &text) {
+            auto *line = m_sale ? WidgetDriver::findIn<QLabel>(m_sale, "offlineBanner") : nullptr;
+            if (line && line->isVisible())
+                m_underTheLine << text;
+        };
         say({{"event", "ready"},
              {"home", m_home.path()},
              {"ledger", m_home.filePath(QStringLiteral("assets/pending_bills.db"))}});
@@ -172,6 +178,8 @@ public:
             reply.insert("restarts", m_home.restarts());
             reply.insert("ledger", PendingBills().count());
             reply.insert("receipts", QJsonArray::fromStringList(receiptNumbers()));
+            reply.insert("underTheLine", QJsonArray::fromStringList(m_underTheLine));
+            m_underTheLine.clear();
             reply.insert("lineShown", m_lineShown);
             reply.insert("lineFlips", m_lineFlips);
             if (m_sale) {
@@ -633,6 +641,7 @@ private:
     TestHome &m_home;
     bool m_lineShown = false;
     int m_lineFlips = 0;
+    QStringList m_underTheLine;
     ScriptedDialogs m_dialogs;   // answered as the cashier goes on: confirmed, acknowledged
     SellingCounter m_counter;
     std::unique_ptr<OfficeLink> m_link;
@@ -1651,6 +1660,8 @@ void TestE2eTwoTills::aTillRetiredWhileAwayIsStopped()
     r = till->next();
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     QCOMPARE(r.value("alerts").toArray(), QJsonArray{QStringLiteral("本机已停用，请联系管理员")});
+    // The office answered that: no line under the box says it is away.
+    QCOMPARE(r.value("underTheLine").toArray(), QJsonArray());
     QCOMPARE(r.value("ledger").toInt(), 1);
     FilePeek books(m_books);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {device}).toInt(), 1);

@@ -488,6 +488,7 @@ QJsonObject PendingBills::outcomeToJson(const Outcome &outcome)
                                    {QStringLiteral("key"), e.key},
                                    {QStringLiteral("kind"), e.kind},
                                    {QStringLiteral("message"), e.message},
+                                   {QStringLiteral("settledAt"), e.settledAt.toString(Qt::ISODateWithMs)},
                                    {QStringLiteral("document"), e.document}});
     QJsonObject sentKinds;
     for (auto it = outcome.sentKinds.cbegin(); it != outcome.sentKinds.cend(); ++it)
@@ -521,6 +522,7 @@ PendingBills::Outcome PendingBills::outcomeFromJson(const QJsonObject &object)
         e.kind = o.value(QStringLiteral("kind")).toString();
         e.state = State::Refused;
         e.message = o.value(QStringLiteral("message")).toString();
+        e.settledAt = QDateTime::fromString(o.value(QStringLiteral("settledAt")).toString(), Qt::ISODateWithMs);
         e.document = o.value(QStringLiteral("document")).toObject();
         outcome.refused.append(e);
     }

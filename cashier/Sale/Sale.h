@@ -87,6 +87,9 @@ public:
     // next selling window's first sending round, off the window's thread, before any kept
     // document is sent. Called on the window's thread, before the window is made.
     static void sendBackInFirstRound(const QString &store, const QString &restoreId);
+    // The office answered by ending the session (a retired till, a login no longer taken): it
+    // is there, so the window no longer says it is away, under the box that says why.
+    void officeEndedTheSession();
 
 signals:
     // One customer-display message for the sale screen of the second monitor.

@@ -54,6 +54,13 @@ void Sale::watchOffice()
         showOfficeAway(false);
 }
 
+void Sale::officeEndedTheSession()
+{
+    officeAway = false;
+    officeBackRound = false;
+    showOfficeAway(false);
+}
+
 void Sale::showOfficeAway(bool away)
 {
     if (!away) {
