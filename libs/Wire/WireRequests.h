@@ -109,6 +109,11 @@ inline constexpr KnownRequest DownloadCatalogue{StandIn::Service, "downloadCatal
 
 } // namespace request
 
+// How a request travels over the network: POST /{service}/{method}, its route in this header;
+// and the path a till asks, with GET, whether the office is up.
+inline constexpr char RouteHeader[] = "X-Route";
+inline constexpr char HealthPath[] = "/health";
+
 // The one store setting a till may write ("ConfigCode" of saveSysConfig): whether the number
 // pad opens by itself. The setting's code in the books, and its key among a store's settings.
 inline constexpr char OpenKeyboardSetting[] = "OpenKeyboard";
