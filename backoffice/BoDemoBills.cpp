@@ -210,7 +210,7 @@ public:
         std::vector<Route> reports;
         addReportRoutes(reports);
         const auto route = std::find_if(reports.begin(), reports.end(),
-                                        [](const Route &r) { return qstrcmp(r.method, "queryTotalSaleDetail") == 0; });
+                                        [](const Route &r) { return qstrcmp(r.method, wire::request::QueryTotalSaleDetail.method) == 0; });
         QList<QDate> days = m_periods.keys();
         std::sort(days.begin(), days.end());
         std::reverse(days.begin(), days.end());

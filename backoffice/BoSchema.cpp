@@ -341,7 +341,9 @@ void placeUnbookedDocuments(Connection &db)
         total += head.rows.size();
     // Written a few hundred at a time, each by its key (which both engines find by index;
     // PostgreSQL's row order is not indexed): a chain's million documents one statement each
-    // would be as many round trips.
+    // would be as many round trips. The places come as a list of values: PostgreSQL plans a
+    // union of as many one-row selects in a good part of a second, every statement, while
+    // the list costs it nothing to plan (measured: 60 to 400 ms against 0.5 ms for 500 rows).
     static constexpr int Chunk = 500;
     QHash<QString, QVariantList> pending;   // table -> key, place, key, place, ...
     auto flush = [&db, &pending](const QString &table, bool whole) {
@@ -350,9 +352,10 @@ void placeUnbookedDocuments(Connection &db)
             const int pairs = qMin<int>(Chunk, values.size() / 2);
             QStringList rows;
             for (int i = 0; i < pairs; ++i)
-                rows << QStringLiteral("SELECT CAST(? AS TEXT) AS doc_key, CAST(? AS BIGINT) AS seq");
-            db.exec(QStringLiteral("UPDATE %1 SET book_seq = v.seq FROM (%3) AS v WHERE %1.%2 = v.doc_key")
-                        .arg(table, QLatin1String(keyOf(table)), rows.join(QStringLiteral(" UNION ALL "))),
+                rows << QStringLiteral("(CAST(? AS TEXT), CAST(? AS BIGINT))");
+            db.exec(QStringLiteral("WITH v(doc_key, seq) AS (VALUES %3)"
+                                   " UPDATE %1 SET book_seq = v.seq FROM v WHERE %1.%2 = v.doc_key")
+                        .arg(table, QLatin1String(keyOf(table)), rows.join(QStringLiteral(", "))),
                     values.mid(0, 2 * pairs));
             values = values.mid(2 * pairs);
         }
@@ -733,6 +736,80 @@ void gatherTenders(Connection &db)
     write();
 }
 
+// SQLite: every bill's tenders in whole cents, as expressions of the pass that writes the
+// bill's cents (a sale_bill column each): from the bills' row of cents where the books kept
+// one, else read out of the bill's document there, each figure as cents() makes it of a
+// number (the nearest cent, half a cent away from zero). SQLite reads the five figures out of
+// a document itself; Qt would parse each whole document to a tree for them and the figures
+// would then go back through a table of their own (measured: 2 s of 100,000 bills, against
+// a few tenths). A document that does not read (no JSON object) gets none and is said so; a
+// figure the document holds as a text is read after the pass, as jsonNumber reads one.
+QString documentReadable()
+{
+    return QStringLiteral("CASE WHEN json_valid(bill_json) THEN json_type(bill_json) END = 'object'");
+}
+
+QString figureKind(const char *key)
+{
+    return QStringLiteral("CASE WHEN %1 THEN json_type(bill_json, '$.%2') END").arg(documentReadable(), QLatin1String(key));
+}
+
+QString lackingCents(Connection &db)
+{
+    return db.tableExists(QStringLiteral("sale_bill_cents"))
+        ? QStringLiteral("NOT EXISTS (SELECT 1 FROM sale_bill_cents c WHERE c.sale_id = sale_bill.sale_id)")
+        : QStringLiteral("1 = 1");
+}
+
+QHash<QString, QString> tendersFromDocuments(Connection &db)
+{
+    for (const Row &r : db.select(QStringLiteral("SELECT sale_no FROM sale_bill WHERE %1 AND (%2) IS NOT 1")
+                                      .arg(lackingCents(db), documentReadable())))
+        qCritical() << "bill" << r.value(QStringLiteral("sale_no")).toString()
+                    << "does not read; its tenders are left at nothing";
+    const bool keptCents = db.tableExists(QStringLiteral("sale_bill_cents"));
+    const char *const kept[] = {"cash", "bank", "pre", "alipay", "wechat"};
+    QHash<QString, QString> tenders;
+    int k = 0;
+    for (const auto &t : Tenders) {
+        // cents(): the figure's hundredfold, truncated, and one more away from zero where what
+        // was cut is half or more (exact: both parts are whole or short of one).
+        const QString x = QStringLiteral("(json_extract(bill_json, '$.%1') * 100.0)").arg(QLatin1String(t.key));
+        const QString whole = QStringLiteral("CAST(%1 AS INTEGER)").arg(x);
+        QString figure = QStringLiteral("CASE WHEN %1 IN ('integer', 'real') THEN %2 + CASE WHEN %3 - %2 >= 0.5 THEN 1"
+                                        " WHEN %3 - %2 <= -0.5 THEN -1 ELSE 0 END ELSE 0 END")
+                             .arg(figureKind(t.key), whole, x);
+        if (keptCents)
+            figure = QStringLiteral("COALESCE((SELECT c.%1 FROM sale_bill_cents c WHERE c.sale_id = sale_bill.sale_id), %2)")
+                         .arg(QLatin1String(kept[k]), figure);
+        tenders.insert(QLatin1String(t.column), figure);
+        ++k;
+    }
+    return tenders;
+}
+
+// The figures a bill's document holds as texts, after the pass: each read as jsonNumber reads it.
+void tendersGivenAsTexts(Connection &db)
+{
+    QStringList asText;
+    for (const auto &t : Tenders)
+        asText << QStringLiteral("%1 = 'text'").arg(figureKind(t.key));
+    for (const Row &r : db.select(QStringLiteral("SELECT sale_id, bill_json FROM sale_bill WHERE %1 AND (%2)")
+                                      .arg(lackingCents(db), asText.join(QStringLiteral(" OR "))))) {
+        QJsonObject bill;
+        if (!readDocument(r.value(QStringLiteral("bill_json")), &bill))
+            continue;
+        QStringList set;
+        QVariantList values;
+        for (const auto &t : Tenders) {
+            set << QStringLiteral("%1 = ?").arg(QLatin1String(t.column));
+            values << cents(jsonNumber(bill, t.key));
+        }
+        values << r.value(QStringLiteral("sale_id"));
+        db.exec(QStringLiteral("UPDATE sale_bill SET %1 WHERE sale_id = ?").arg(set.join(QStringLiteral(", "))), values);
+    }
+}
+
 // Brings every money figure of earlier books to whole cents. Each stored figure becomes the
 // cent it stands for; one that stands for none is not guessed at: the upgrade stops there,
 // naming it, before it has changed anything (the caller's transaction rolls back what the
@@ -761,19 +838,27 @@ void moneyInCents(Connection &db)
         checkCents(db, table, pending.value(table));
 
     // A sale's tenders: the bill's own columns from 5, from its row of cents where it has one
-    // (books of 2 to 4 kept one for every bill they stored), else from its document; gathered
-    // first, and written in the pass that writes the bill's cents.
+    // (books of 2 to 4 kept one for every bill they stored), else from its document; written
+    // in the pass that writes the bill's cents (SQLite), or before it (PostgreSQL, whose
+    // change of the columns' type writes the bills anew, leaving behind the versions the
+    // tenders left, and builds their indexes once).
     const bool tendersAdded = !columns(QStringLiteral("sale_bill")).contains(QLatin1String(Tenders[0].column));
     QHash<QString, QString> tenders;
     if (tendersAdded) {
         for (const auto &t : Tenders)
             db.runSchema(QStringLiteral("ALTER TABLE sale_bill ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0")
                              .arg(QLatin1String(t.column)));
-        gatherTenders(db);
-        for (const auto &t : Tenders)
-            tenders.insert(QLatin1String(t.column),
-                           QStringLiteral("COALESCE((SELECT v.%1 FROM upgrade_tenders v WHERE v.sale_id = sale_bill.sale_id), 0)")
-                               .arg(QLatin1String(t.column)));
+        if (db.onPostgres()) {
+            gatherTenders(db);
+            QStringList set;
+            for (const auto &t : Tenders)
+                set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
+            db.run(QStringLiteral("UPDATE sale_bill SET %1 FROM upgrade_tenders v WHERE v.sale_id = sale_bill.sale_id")
+                       .arg(set.join(QStringLiteral(", "))));
+            db.run(QStringLiteral("DROP TABLE upgrade_tenders"));
+        } else {
+            tenders = tendersFromDocuments(db);
+        }
     }
     bool tendersWritten = false;
     for (const QString &table : qAsConst(tables)) {
@@ -787,17 +872,97 @@ void moneyInCents(Connection &db)
     }
     if (!tendersAdded)
         return;
-    if (!tendersWritten) {
-        QStringList set;
-        for (const auto &t : Tenders)
-            set << QStringLiteral("%1 = v.%1").arg(QLatin1String(t.column));
-        db.run(QStringLiteral("UPDATE sale_bill SET %1 FROM upgrade_tenders v WHERE v.sale_id = sale_bill.sale_id")
-                   .arg(set.join(QStringLiteral(", "))));
+    if (!db.onPostgres()) {
+        if (!tendersWritten) {
+            QStringList set;
+            for (auto it = tenders.begin(); it != tenders.end(); ++it)
+                set << QStringLiteral("%1 = %2").arg(it.key(), it.value());
+            db.run(QStringLiteral("UPDATE sale_bill SET %1").arg(set.join(QStringLiteral(", "))));
+        }
+        tendersGivenAsTexts(db);
     }
-    db.run(QStringLiteral("DROP TABLE upgrade_tenders"));
     if (db.tableExists(QStringLiteral("sale_bill_cents")))
         db.run(QStringLiteral("DROP TABLE sale_bill_cents"));
 }
+
+// An index an upgrade sets aside while it writes its table's rows, and makes again after.
+struct IndexDefinition
+{
+    QString name;
+    QString sql;
+};
+
+// PostgreSQL: the plain indexes (neither a key nor unique) of the tables an upgrade writes row
+// by row. The booking order writes every document again and the money step every row of the
+// documents' tables, twice for the bills (their tenders, then the change of the columns' type,
+// which also builds each of the table's indexes anew): each index would take every row's new
+// entry at each pass, and be built once more besides; made once after them, it is one sort of
+// the rows as the change of type left them (measured: the money step 5 s against 11 s of
+// 100,000 bills). The keys and unique indexes stay: the writes find rows by them and the
+// foreign keys are checked through them. An index naming a money column is left where it is
+// (it would not be made again under the column's new name). SQLite's passes write no index but
+// those of the columns they change, and drop and make none: there it would only cost.
+QList<IndexDefinition> setIndexesAside(Connection &db, const QStringList &tables)
+{
+    QList<IndexDefinition> aside;
+    for (const QString &table : tables) {
+        const Rows indexes = db.select(QStringLiteral("SELECT c.relname AS name, pg_get_indexdef(i.indexrelid) AS sql"
+                                                      " FROM pg_catalog.pg_index i"
+                                                      " JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid"
+                                                      " JOIN pg_catalog.pg_class t ON t.oid = i.indrelid"
+                                                      " JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace"
+                                                      " WHERE n.nspname = current_schema() AND t.relname = ?"
+                                                      " AND NOT i.indisunique AND NOT i.indisprimary"
+                                                      " AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k"
+                                                      " WHERE k.conindid = i.indexrelid)"
+                                                      " ORDER BY c.relname"),
+                                       {table});
+        for (const Row &index : indexes) {
+            const IndexDefinition definition{index.value(QStringLiteral("name")).toString(),
+                                             index.value(QStringLiteral("sql")).toString()};
+            const bool namesMoney = std::any_of(std::begin(MoneyColumns), std::end(MoneyColumns), [&](const MoneyColumn &m) {
+                return table == QLatin1String(m.table)
+                    && definition.sql.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(m.yuan))));
+            });
+            // The index of the documents without a place stays: it is empty once they have one,
+            // and while it names the place, each row the booking order gives one is written anew
+            // rather than chained to its last version (see createSchema).
+            static const QRegularExpression onPlace(QStringLiteral("\\bWHERE\\b.*\\bbook_seq\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (namesMoney || definition.sql.contains(onPlace))
+                continue;
+            db.run(QStringLiteral("DROP INDEX %1").arg(definition.name));
+            aside << definition;
+        }
+    }
+    return aside;
+}
+
+// The tables an upgrade writes row by row: those still holding money in yuan, and those
+// holding documents without a place in the booking order.
+QStringList tablesWrittenWhole(Connection &db)
+{
+    QStringList tables;
+    for (const MoneyColumn &m : MoneyColumns) {
+        const QString table = QLatin1String(m.table);
+        if (!tables.contains(table) && db.tableExists(table) && db.columnsOf(table).contains(QLatin1String(m.yuan)))
+            tables << table;
+    }
+    for (const char *booked : BookedTables) {
+        const QString table = QLatin1String(booked);
+        if (!tables.contains(table) && db.tableExists(table)
+            && db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE book_seq IS NULL LIMIT 1").arg(table)).isValid())
+            tables << table;
+    }
+    return tables;
+}
+
+void makeAgain(Connection &db, const QList<IndexDefinition> &aside)
+{
+    for (const IndexDefinition &index : aside)
+        db.run(index.sql);
+}
+
 } // namespace
 
 // How far in the booking order the releases before this one booked, recorded once, the first
@@ -938,6 +1103,28 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_unbooked ON %1(book_seq) WHERE book_seq IS NULL")
                    .arg(QLatin1String(table)));
     }
+    // The marks a till's catalogue copy follows.
+    addChangeMarks(db);
+    // A period's takings are added from the tender indexes below alone, never from the bills'
+    // rows with their documents (the indexes of books before 5 named the bills only).
+    db.run(QStringLiteral("DROP INDEX IF EXISTS idx_sale_shift_void"));
+    db.run(QStringLiteral("DROP INDEX IF EXISTS idx_sale_user_void"));
+    const QList<IndexDefinition> aside =
+        db.onPostgres() ? setIndexesAside(db, tablesWrittenWhole(db)) : QList<IndexDefinition>();
+    // The booking order goes first: on PostgreSQL the money step's change of the columns' type
+    // then writes each table anew with its rows as the booking order left them, so that the
+    // indexes made after it are read at once by the steps that follow (PostgreSQL does not let
+    // the transaction that made an index read through it while row versions chained within a
+    // page differ in its columns: every member's documents would be searched for in full).
+    step(2, "the booking order");
+    db.keepBookingOrder();
+    db.keepReadChecks();
+    placeUnbookedDocuments(db);
+    step(3, "money in whole cents");
+    moneyInCents(db);
+    makeAgain(db, aside);
+    // Look-ups of a member's documents in the booking order, and others of books since 3,
+    // made after the writes above as the indexes set aside are.
     for (const char *statement : {
              "CREATE INDEX IF NOT EXISTS idx_sale_client ON sale_bill(client_id, book_seq)",
              "CREATE INDEX IF NOT EXISTS idx_return_client ON sale_return(client_id, book_seq)",
@@ -953,23 +1140,11 @@ void createSchema(Connection &db, const std::function<void()> &beforeUpgrade)
              "CREATE INDEX IF NOT EXISTS idx_receive_shift ON client_receive(shift_id)",
              "CREATE INDEX IF NOT EXISTS idx_receive_user ON client_receive(create_user_id, device_id, create_date)"})
         db.run(QString::fromLatin1(statement));
-    // The marks a till's catalogue copy follows.
-    addChangeMarks(db);
-    step(2, "money in whole cents");
-    moneyInCents(db);
-    // A period's takings are added from these alone, never from the bills' rows with their
-    // documents (the indexes of books before 5 named the bills only).
-    db.run(QStringLiteral("DROP INDEX IF EXISTS idx_sale_shift_void"));
-    db.run(QStringLiteral("DROP INDEX IF EXISTS idx_sale_user_void"));
     db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_shift_tenders ON sale_bill(shift_id, write_back, sale_id,"
                           " cash_cents, bank_cents, pre_cents, alipay_cents, wechat_cents, fa_rece_amt_cents)"));
     db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_user_tenders ON sale_bill(user_id, device_id, create_date,"
                           " write_back, sale_id, cash_cents, bank_cents, pre_cents, alipay_cents, wechat_cents,"
                           " fa_rece_amt_cents)"));
-    step(3, "the booking order");
-    db.keepBookingOrder();
-    db.keepReadChecks();
-    placeUnbookedDocuments(db);
     step(4, "members' accounts");
     // A member's account is one balance: books of earlier releases could hold stored value
     // and a debt at once; what she holds pays what she owes, the balance unchanged.

@@ -293,7 +293,7 @@ QList<Till> ofStore(Connection &db, const QString &contactId)
 QJsonObject periodFigures(Connection &db, const QString &contactId, const QString &deviceId, const QString &userId)
 {
     // The office's own count, as it answers the till's handover screen; it reads and writes nothing else.
-    const Route *route = reportRoute("queryTotalSaleDetail");
+    const Route *route = reportRoute(wire::request::QueryTotalSaleDetail.method);
     if (!route)
         return QJsonObject();
     const QJsonObject params{{QStringLiteral("ContactId"), contactId}, {QStringLiteral("DeviceId"), deviceId},

@@ -20,14 +20,14 @@
 
 namespace {
 
-const char *const Answered[][2] = {
-    {"WSProduct", "queryProductByBarCode"},   {"WSProduct", "queryProductDiscountNew"},
-    {"WSProduct", "queryProductCanPointMain"}, {"WSProduct", "queryProductCanPointAndDiscount"},
-    {"WSProduct", "queryProductDiscount"},     {"WSProduct", "queryProductClassList"},
-    {"WSProduct", "getClassLocation"},         {"WSProduct", "queryProductList"},
-    {"WSSale", "judgeProductIsGiving"},        {StandIn::Service, StandIn::NoCodeProduct.method},
-    {StandIn::Service, StandIn::SysConfig.method}, {StandIn::Service, StandIn::ScaleConfig.method},
-    {"WSPrint", "getPrintTemplate"},
+namespace r = wire::request;
+
+const wire::KnownRequest Answered[] = {
+    r::QueryProductByBarCode,   r::QueryProductDiscountNew, r::QueryProductCanPointMain,
+    r::QueryProductCanPointAndDiscount, r::QueryProductDiscount, r::QueryProductClassList,
+    r::GetClassLocation,        r::QueryProductList,        r::JudgeProductIsGiving,
+    wire::requestOf(StandIn::NoCodeProduct), wire::requestOf(StandIn::SysConfig),
+    wire::requestOf(StandIn::ScaleConfig), r::GetPrintTemplate,
 };
 
 // The store's receipt templates, kept whole beside the catalogue (the office names them by a
@@ -36,10 +36,10 @@ const char TemplateTable[] = "print_template";
 
 // The member look-ups the copy answers only while the office is away: who she is and her
 // rate, never her points or stored value (the office's, moved by every sale).
-const char *const AnsweredOffline[][2] = {
-    {"WSClient", "getClientInfoByPhoneOrCode"},
-    {"WSClient", "getClientInfoByClientId"},
-    {StandIn::Service, StandIn::ClientPoint.method},
+const wire::KnownRequest AnsweredOffline[] = {
+    r::GetClientInfoByPhoneOrCode,
+    r::GetClientInfoByClientId,
+    wire::requestOf(StandIn::ClientPoint),
 };
 
 // What rows the copy holds: 2 since it keeps the store's members, 3 since it keeps prices in
@@ -296,16 +296,16 @@ QString TillCatalogue::file() const
 
 bool TillCatalogue::answers(const QString &service, const QString &method)
 {
-    for (const auto &entry : Answered)
-        if (service == QLatin1String(entry[0]) && method == QLatin1String(entry[1]))
+    for (const wire::KnownRequest &entry : Answered)
+        if (service == QLatin1String(entry.service) && method == QLatin1String(entry.method))
             return true;
     return false;
 }
 
 bool TillCatalogue::answersOffline(const QString &service, const QString &method)
 {
-    for (const auto &entry : AnsweredOffline)
-        if (service == QLatin1String(entry[0]) && method == QLatin1String(entry[1]))
+    for (const wire::KnownRequest &entry : AnsweredOffline)
+        if (service == QLatin1String(entry.service) && method == QLatin1String(entry.method))
             return true;
     return false;
 }
@@ -332,7 +332,7 @@ QString TillCatalogue::answer(const QString &service, const QString &method, con
     if (found == d->routes.constEnd())
         return QString();
     // Templates the copy never got (an office of an earlier release sends none): the office's.
-    if (method == QLatin1String("getPrintTemplate")) {
+    if (method == QLatin1String(r::GetPrintTemplate.method)) {
         std::lock_guard<std::mutex> lock(d->stateMutex);
         if (d->templates.isEmpty())
             return QString();

@@ -771,7 +771,7 @@ private:
         // restarted since) is no part of it and never the reason it is refused.
         if (isLogin(request))
             m_token.clear();
-        m_route = std::string(request["X-Route"]);
+        m_route = std::string(request[wire::RouteHeader]);
         m_fields = fieldCount(request);
         m_tokenLive = m_front.tokens.has(m_token);
         m_parser->body_limit(BodyLimit);
@@ -889,7 +889,7 @@ private:
 
         static const std::regex officePath(R"(/([^/]+)/([^/]+))");
         std::smatch match;
-        if (m_request.method() == http::verb::get && m_path == "/health")
+        if (m_request.method() == http::verb::get && m_path == wire::HealthPath)
             return askHealth();
         if (m_request.method() == http::verb::post && std::regex_match(m_path, match, officePath))
             return askOffice(match[1].str(), match[2].str());
@@ -1288,7 +1288,8 @@ void Front::say(const Answer &answer, const std::string &method, const std::stri
     const QString what =
         answer.handled ? answer.what : QString::fromStdString(method + ' ' + path).left(MostQuoted);
     int since = 0;
-    const bool health = !answer.handled && what == QLatin1String("GET /health");
+    static const QString healthAsked = QLatin1String("GET ") + QLatin1String(wire::HealthPath);
+    const bool health = !answer.handled && what == healthAsked;
     const bool repeated = ((stranger || answer.status >= 500) && answer.status >= 400) || (stranger && health);
     if (repeated
         && !gate.sayRepeated(peer, std::to_string(answer.status) + ' ' + what.left(64).toStdString(), &since))

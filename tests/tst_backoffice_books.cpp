@@ -226,6 +226,8 @@ private slots:
     void upgradeKeepsEveryCent();
     void catalogueUpgradeKeepsEveryCent_data();
     void catalogueUpgradeKeepsEveryCent();
+    void tendersComeFromTheDocument_data();
+    void tendersComeFromTheDocument();
     void acknowledgedIsOnTheDisk();
     void earlierReleasesDemoChecksCleanOnceUpgraded_data();
     void earlierReleasesDemoChecksCleanOnceUpgraded();
@@ -525,8 +527,8 @@ void TestBackOfficeBooks::upgradeGivesABookingOrderAndOneBalance()
     QCOMPARE(versionOf(db), Current);
     {
         std::lock_guard<std::mutex> lock(saying);
-        QCOMPARE(said, (QStringList{"tables, columns and indexes, 1 of 5", "money in whole cents, 2 of 5",
-                                    "the booking order, 3 of 5", "members' accounts, 4 of 5",
+        QCOMPARE(said, (QStringList{"tables, columns and indexes, 1 of 5", "the booking order, 2 of 5",
+                                    "money in whole cents, 3 of 5", "members' accounts, 4 of 5",
                                     "what returns cleared of members' debts, 5 of 5", "done"}));
         said.clear();
     }
@@ -679,6 +681,59 @@ void TestBackOfficeBooks::catalogueUpgradeKeepsEveryCent()
 
 // A document the office acknowledged survives a power cut: SQLite books are written through
 // to the disk at each commit, not only at checkpoints.
+void TestBackOfficeBooks::tendersComeFromTheDocument_data()
+{
+    QTest::addColumn<QString>("cash");   // the document's "CashAmt" as JSON; null: the document does not read
+    QTest::addColumn<qint64>("cents");   // the bill's cash in cents afterwards
+    QTest::newRow("a number") << "7.3" << qint64(730);
+    QTest::newRow("a whole number") << "12" << qint64(1200);
+    QTest::newRow("a number as a text") << "\"7.30\"" << qint64(730);
+    QTest::newRow("a text that is no number") << "\"7.30元\"" << qint64(0);
+    QTest::newRow("half a cent, away from zero") << "0.125" << qint64(13);
+    QTest::newRow("half a cent below zero") << "-0.125" << qint64(-13);
+    QTest::newRow("a hair below half a cent") << "1.005" << qint64(100);
+    QTest::newRow("neither number nor text") << "true" << qint64(0);
+    QTest::newRow("nothing") << "null" << qint64(0);
+    QTest::newRow("a document that does not read") << QString() << qint64(0);
+}
+
+// The first release kept a sale's tenders in its document alone: each becomes the cent the
+// office makes of a figure it reads (a number to the nearest cent, half a cent away from zero;
+// a text by the number it holds; anything else none), on SQLite as on PostgreSQL. A document
+// that does not read gives none, the log naming the bill, and the books open all the same.
+void TestBackOfficeBooks::tendersComeFromTheDocument()
+{
+    QFETCH(QString, cash);
+    QFETCH(qint64, cents);
+    bookSteps("sell:2:1:0:3", 0);
+    m_office.reset();
+    FilePeek db(dbPath());
+    asPreviousRelease(dbPath(), 1);
+    const QVariantList bill = db.rows("SELECT sale_id, sale_no, bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1").value(0);
+    QJsonObject document = QJsonDocument::fromJson(bill.value(2).toString().toUtf8()).object();
+    QCOMPARE(document.value("CashAmt").toDouble(), 1.0);
+    document.remove("CashAmt");
+    QString text = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    if (cash.isNull())
+        text.chop(1);
+    else
+        text.insert(1, QStringLiteral("\"CashAmt\":%1,").arg(cash));
+    QVERIFY(db.exec("UPDATE sale_bill SET bill_json = ? WHERE sale_id = ?", {text, bill.value(0)}));
+    {
+        LogCapture log;
+        startAgain();
+        QCOMPARE(log.contains(bill.value(1).toString() + "\" does not read; its tenders are left at nothing"),
+                 cash.isNull());
+    }
+    QVERIFY(m_office->office().isReachable());
+    QCOMPARE(versionOf(db), Current);
+    QCOMPARE(db.value("SELECT cash_cents FROM sale_bill WHERE sale_id = ?", {bill.value(0)}).toLongLong(), cents);
+    QCOMPARE(db.value("SELECT bank_cents + pre_cents + alipay_cents + wechat_cents FROM sale_bill WHERE sale_id = ?",
+                      {bill.value(0)})
+                 .toLongLong(),
+             qint64(0));
+}
+
 void TestBackOfficeBooks::earlierReleasesDemoChecksCleanOnceUpgraded_data()
 {
     QTest::addColumn<int>("version");

@@ -346,7 +346,7 @@ Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
 // the request lists besides. A retired till's login names only a bill it delivered.
 Answer ticketUsed(Context &c)
 {
-    const QJsonValue repeated = followUpAnswer(c, "ticketUsed");
+    const QJsonValue repeated = followUpAnswer(c, StandIn::TicketUsed.method);
     if (!repeated.isUndefined())
         return Answer::ok(repeated);
     const bool delivery = c.caller && c.caller->deliveryOnly();
@@ -374,7 +374,7 @@ Answer ticketUsed(Context &c)
                   {coupon, c.store(), c.store()});
         ++marked;
     }
-    return rememberFollowUp(c, "ticketUsed", Answer::ok(QJsonValue(marked)));
+    return rememberFollowUp(c, StandIn::TicketUsed.method, Answer::ok(QJsonValue(marked)));
 }
 
 qint64 epochMs(const QString &dateText)
@@ -390,7 +390,7 @@ qint64 epochMs(const QString &dateText)
 // counter). Each is issued to the bill's member, or unbound for a guest.
 Answer ticketPrint(Context &c)
 {
-    const QJsonValue repeated = followUpAnswer(c, "ticketPrint");
+    const QJsonValue repeated = followUpAnswer(c, StandIn::TicketPrint.method);
     if (!repeated.isUndefined())
         return Answer::ok(repeated);
     const QString contactId = c.store();
@@ -427,7 +427,7 @@ Answer ticketPrint(Context &c)
             {QStringLiteral("couponcode"), code},
             {QStringLiteral("coupondesc"), activity.value(QStringLiteral("coupon_desc")).toString()}});
     }
-    return rememberFollowUp(c, "ticketPrint", Answer::ok(QJsonObject{{QStringLiteral("cpCouponRecords"), records}}));
+    return rememberFollowUp(c, StandIn::TicketPrint.method, Answer::ok(QJsonObject{{QStringLiteral("cpCouponRecords"), records}}));
 }
 
 // Member notices: kept for delivery and acknowledged.

@@ -196,7 +196,7 @@ void GoodsNotices::getNoticeDetail(QListWidgetItem *current, QListWidgetItem *)
 
     const QJsonObject params{{QStringLiteral("ContactId"), contactId()}, {QStringLiteral("BusiId"), keys.value(0)},
                              {QStringLiteral("BusiType"), keys.value(1)}};
-    qDebug() << "getGoodsNoticeDetail" << params;
+    qDebug() << wire::request::GetGoodsNoticeDetail.method << params;
     const QJsonObject reply = ServerReply::post(wire::request::GetGoodsNoticeDetail, params);
     if (!ServerReply::isSuccess(reply)) {
         Common::banner(3, ReportRules::failureNotice(reply), this);
@@ -248,7 +248,7 @@ void GoodsNotices::confirmGoods()
     const QJsonObject params{{QStringLiteral("ContactId"), contactId()}, {QStringLiteral("BusiId"), keys.value(0)},
                              {QStringLiteral("BusiType"), keys.value(1)}};
     const QJsonObject reply = ServerReply::post(wire::request::ConfirmGoods, params);
-    qDebug() << "confirmGoods" << params << reply;
+    qDebug() << wire::request::ConfirmGoods.method << params << reply;
     if (ServerReply::isSuccess(reply)) {
         productModel->removeRows(0, productModel->rowCount());
         getNoticeData(currentPage);

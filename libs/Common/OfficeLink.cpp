@@ -586,7 +586,7 @@ void OfficeLink::Impl::noAnswer(const QString &why, quint64 startEpoch)
 QString OfficeLink::Impl::exchange(const QString &service, const QString &method, const QString &jsonParams,
                                    const QString &route, quint64 startEpoch)
 {
-    httplib::Headers headers{{"X-Route", route.toStdString()}};
+    httplib::Headers headers{{wire::RouteHeader, route.toStdString()}};
     const bool login = service == QLatin1String(LoginService) && method == QLatin1String(LoginMethod);
     bool inSession = false;
     if (!login) {
@@ -650,7 +650,7 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
     peerSpoke = false;
     const auto started = Clock::now();
     peerDataRecords = 0;
-    const httplib::Result result = client->Get(prefix + "/health", httplib::Headers{{"Connection", "close"}});
+    const httplib::Result result = client->Get(prefix + wire::HealthPath, httplib::Headers{{"Connection", "close"}});
     const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     replyBegan = secure ? peerDataRecords > 0 : watchedHeard();
     if (!result) {
@@ -671,7 +671,7 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
 bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
 {
     const std::string path = prefix + '/' + LoginService + '/' + LoginMethod;
-    Outcome outcome = send(path, httplib::Headers{{"X-Route", StandIn::Login.route}}, params.toStdString(), false, false);
+    Outcome outcome = send(path, httplib::Headers{{wire::RouteHeader, StandIn::Login.route}}, params.toStdString(), false, false);
     if (!outcome.answered) {
         *why = outcome.cause;
         return false;

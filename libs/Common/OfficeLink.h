@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireRequests.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -58,6 +60,11 @@ public:
     QString settingsFault() const;
 
     QString post(const QString &service, const QString &method, const QString &jsonParams, const QString &route);
+    QString post(const wire::KnownRequest &request, const QString &jsonParams)
+    {
+        return post(QLatin1String(request.service), QLatin1String(request.method), jsonParams,
+                    QLatin1String(request.route));
+    }
 
     // False while the settings cannot be used, and from the moment the link decided its
     // office is away until a probe gets its answer.

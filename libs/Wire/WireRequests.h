@@ -71,8 +71,6 @@ inline constexpr KnownRequest GetClassLocation{"WSProduct", "getClassLocation", 
 inline constexpr KnownRequest QueryProductList{"WSProduct", "queryProductList", "Product/QueryProductList"};
 inline constexpr KnownRequest QueryProductCanPointAndDiscount{"WSProduct", "queryProductCanPointAndDiscount",
                                                               "WSProduct/queryProductCanPointAndDiscount"};
-inline constexpr KnownRequest SingleRowUpdateProductStock{"WSProduct", "singleRowUpdateProductStock",
-                                                          "Product/singleRowUpdateProductStock"};
 inline constexpr KnownRequest AddSaleHangUp{"WSSale", "addSaleHangUp", "Sale/AddSaleHangUp"};
 inline constexpr KnownRequest QuerySaleHangUpDetail{"WSSale", "querySaleHangUpDetail", "Sale/QuerySaleHangUpDetail"};
 inline constexpr KnownRequest GetLastSaleDetail{"WSSale", "getLastSaleDetail", "Sale/GetLastSaleDetail"};
@@ -108,6 +106,11 @@ inline constexpr KnownRequest QueryBillList{"WSSale", "queryBillList", "Sale/Que
 inline constexpr KnownRequest DownloadCatalogue{StandIn::Service, "downloadCatalogue", "Sync/DownloadCatalogue"};
 
 } // namespace request
+
+// How a request travels over the network: POST /{service}/{method}, its route in this header;
+// and the path a till asks, with GET, whether the office is up.
+inline constexpr char RouteHeader[] = "X-Route";
+inline constexpr char HealthPath[] = "/health";
 
 // The one store setting a till may write ("ConfigCode" of saveSysConfig): whether the number
 // pad opens by itself. The setting's code in the books, and its key among a store's settings.

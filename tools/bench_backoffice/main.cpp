@@ -90,8 +90,7 @@ Figures lookUps(MainControl &broker, const QStringList &codes, int count, quint3
             {QStringLiteral("Type"), QStringLiteral("1")}, {QStringLiteral("ContactId"), QString::fromLatin1(StoreId)}})
                                                      .toJson(QJsonDocument::Compact));
         timer.start();
-        const QString reply = broker.Post(QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"),
-                                          params, QStringLiteral("Product/QueryProductByBarCode"));
+        const QString reply = broker.Post(wire::request::QueryProductByBarCode, params);
         const QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
         times.push_back(timer.nsecsElapsed());
         const int rows = answer.value(QStringLiteral("Data")).toArray().size();

@@ -106,11 +106,10 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(relay, [relay, &port] { port = relay->listen(); }, Qt::BlockingQueuedConnection);
         {
             OfficeLink link(OfficeLink::Settings{QStringLiteral("http://127.0.0.1:%1").arg(port), QString(), 30000, false});
-            link.post(QStringLiteral("WSModule"), QStringLiteral("userLogin"),
+            link.post(wire::requestOf(StandIn::Login),
                       StringUtil::QJsonToQString({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
                                                   {"ContactId", ""}, {"BossLoginName", ""},
-                                                  {"DeviceKey", QStringLiteral("bench-catalogue-%1").arg(rtt)}}),
-                      QStringLiteral("Login/UserLogin"));
+                                                  {"DeviceKey", QStringLiteral("bench-catalogue-%1").arg(rtt)}}));
             const TillCatalogue::Post post = [&link](const QString &s, const QString &m, const QString &p, const QString &r) {
                 return link.post(s, m, p, r);
             };

@@ -26,6 +26,7 @@
 #include "BoSchema.h"
 #include "EmbeddedBackOffice.h"
 #include "LoadTills.h"
+#include "WireDocuments.h"
 #include "YuanBooks.h"
 
 #include <QCoreApplication>
@@ -152,12 +153,11 @@ struct Counter
     QString token, contactId, sobId, userId, deviceId;
     QString lastFailure;
 
-    QJsonObject ask(const char *service, const char *method, const char *route, const QJsonObject &params,
-                    bool *ok = nullptr)
+    QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params, bool *ok = nullptr)
     {
         const EmbeddedBackOffice::Served served =
-            office.serve(QLatin1String(service), QLatin1String(method),
-                         QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token);
+            office.serve(QLatin1String(request.service), QLatin1String(request.method),
+                         QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(request.route), token);
         const QJsonObject reply = QJsonDocument::fromJson(served.body.toUtf8()).object();
         const QJsonValue success = reply.value(QStringLiteral("IsSuccess"));
         const bool good = served.status == 200
@@ -165,7 +165,7 @@ struct Counter
                                                           || success.toString() == QLatin1String("True")
                                                           || success.toString() == QLatin1String("1"));
         if (!good)
-            lastFailure = QStringLiteral("%1 %2: %3 %4").arg(QLatin1String(method)).arg(served.status)
+            lastFailure = QStringLiteral("%1 %2: %3 %4").arg(QLatin1String(request.method)).arg(served.status)
                               .arg(reply.value(QStringLiteral("Message")).toString(), served.body.left(200));
         if (ok)
             *ok = good;
@@ -180,13 +180,13 @@ struct Counter
     bool logIn(const QString &deviceKey)
     {
         bool ok = false;
-        QJsonObject reply = ask("WSModule", "userLogin", "Login/UserLogin",
+        QJsonObject reply = ask(wire::requestOf(StandIn::Login),
                                 {{"UserName", Merchant}, {"Password", MerchantPassword}, {"LoginType", 1},
                                  {"ContactId", ""}, {"BossLoginName", ""}, {"DeviceKey", deviceKey}}, &ok);
         if (!ok)
             return false;
         contactId = reply.value("Data").toObject().value("ContactId").toString();
-        reply = ask("WSModule", "userLogin", "Login/UserLogin",
+        reply = ask(wire::requestOf(StandIn::Login),
                     {{"UserName", CashierNo}, {"Password", CashierPassword}, {"LoginType", 2},
                      {"ContactId", contactId}, {"BossLoginName", Merchant}, {"DeviceKey", deviceKey}}, &ok);
         if (!ok)
@@ -202,7 +202,7 @@ struct Counter
     bool openPeriod()
     {
         bool ok = false;
-        ask("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", base(), &ok);
+        ask(wire::request::StartUserShiftInfo, base(), &ok);
         return ok;
     }
 
@@ -215,7 +215,7 @@ struct Counter
     bool product(const QString &code, Product *p)
     {
         bool ok = false;
-        const QJsonObject reply = ask("WSProduct", "queryProductByBarCode", "Product/QueryProductByBarCode",
+        const QJsonObject reply = ask(wire::request::QueryProductByBarCode,
                                       {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", contactId}}, &ok);
         const QJsonArray rows = reply.value("Data").toArray();
         if (!ok || rows.isEmpty())
@@ -234,7 +234,7 @@ struct Counter
     bool member(const QString &code, QString *clientId, qint64 *balance)
     {
         bool ok = false;
-        const QJsonObject reply = ask("WSClient", "getClientInfoByPhoneOrCode", "Client/GetClientInfoByPhoneOrCode",
+        const QJsonObject reply = ask(wire::request::GetClientInfoByPhoneOrCode,
                                       {{"ClientKey", code}, {"ContactId", contactId}}, &ok);
         const QJsonArray rows = reply.value("Data").toArray();
         if (!ok || rows.isEmpty())
@@ -280,7 +280,7 @@ struct Counter
         for (auto it = header.constBegin(); it != header.constEnd(); ++it)
             params.insert(it.key(), it.value());
         bool ok = false;
-        const QJsonObject reply = ask("WSSale", "addSale", "Sale/AddSale", params, &ok);
+        const QJsonObject reply = ask(wire::requestOf(wire::SaleDocument), params, &ok);
         return ok ? reply.value("Data").toObject().value("SaleId").toString() : QString();
     }
 
@@ -289,7 +289,7 @@ struct Counter
     QString giveBack(const QString &saleId, const QString &clientId, bool refundToAccount)
     {
         bool ok = false;
-        const QJsonObject detail = ask("WSSale", "querySaleDetail", "Sale/QuerySaleDetail",
+        const QJsonObject detail = ask(wire::request::QuerySaleDetail,
                                        {{"ContactId", contactId}, {"SaleId", saleId}}, &ok)
                                        .value("Data").toObject();
         if (!ok)
@@ -300,7 +300,7 @@ struct Counter
                 line = entry.toObject();
         if (line.isEmpty())
             return QString();
-        ask("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", returnOf(saleId, clientId, line, refundToAccount), &ok);
+        ask(wire::requestOf(wire::ReturnDocument), returnOf(saleId, clientId, line, refundToAccount), &ok);
         return ok ? QStringLiteral("booked") : QString();
     }
 
@@ -331,7 +331,7 @@ struct Counter
     QString topUp(const QString &clientId, qint64 amount, qint64 gift, int type)
     {
         bool ok = false;
-        const QJsonObject reply = ask("WSClient", "addClientReceive", "Client/addClientReceive",
+        const QJsonObject reply = ask(wire::requestOf(wire::TopUpDocument),
                                       {{"ContactId", contactId}, {"SOBId", sobId}, {"CreateUserId", userId},
                                        {"DeviceId", deviceId}, {"ClientId", clientId}, {"AmtCurReceive", amount / 100.0},
                                        {"FavAmt", gift / 100.0}, {"TopUpType", type},
@@ -748,7 +748,7 @@ bool bookTemplates(Counter &till, Templates *t)
         return false;
     }
     bool ok = false;
-    till.ask("WSSale", "userShift", "Sale/UserShift",
+    till.ask(wire::request::UserShift,
              {{"ContactId", till.contactId}, {"UserId", till.userId}, {"DeviceId", till.deviceId}, {"Type", "2"},
               {"TotalCashAmt", 0}, {"RechargeAmt", 0}},
              &ok);
@@ -1005,14 +1005,17 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
             t.failure = till.lastFailure;
         }
     };
-    auto time = [&](const QString &name, const char *service, const char *method, const char *route,
-                    const QJsonObject &params) {
+    auto time = [&](const QString &name, const wire::KnownRequest &request, const QJsonObject &params) {
         QElapsedTimer timer;
         timer.start();
         bool ok = false;
-        const QJsonObject reply = till.ask(service, method, route, params, &ok);
+        const QJsonObject reply = till.ask(request, params, &ok);
         record(name, timer.nsecsElapsed() / 1e6, ok);
         return reply;
+    };
+    // A request timed under its own method's name.
+    auto timed = [&](const wire::KnownRequest &request, const QJsonObject &params) {
+        return time(QLatin1String(request.method), request, params);
     };
     QList<Counter::Product> shelf;
     for (int i = 0; i < 40; ++i) {
@@ -1030,47 +1033,44 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
     const int rounds = o.rounds;
     for (int r = 0; r < rounds; ++r) {
         const QString token = till.token;
-        time(QStringLiteral("userLogin (cashier)"), "WSModule", "userLogin", "Login/UserLogin", login);
+        time(QStringLiteral("userLogin (cashier)"), wire::requestOf(StandIn::Login), login);
         // The two polls every till sends every 5 s, as the selling window sends them.
-        time(QStringLiteral("getLastDownloadTime (poll)"), "WSCommon", "getLastDownloadTime",
-             "Sale/getLastDownloadTime", QJsonObject());
-        time(QStringLiteral("checkUpdateData (poll)"), "WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+        time(QStringLiteral("getLastDownloadTime (poll)"), wire::request::GetLastDownloadTime, QJsonObject());
+        time(QStringLiteral("checkUpdateData (poll)"), wire::requestOf(StandIn::CheckUpdate),
              QJsonObject{{"SOBId", till.sobId},
                          {"LastDownloadTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                          {"UserId", till.userId}});
         till.token = token;   // the first login's token stays the till's
         const QString code = QString::number(6950000000000LL + qint64(random.bounded(ShelfSize)));
-        time(QStringLiteral("queryProductByBarCode"), "WSProduct", "queryProductByBarCode", "Product/QueryProductByBarCode",
-             {{"BarCode", code}, {"ClientId", r % 2 ? member() : QString()}, {"Type", "1"}, {"ContactId", till.contactId}});
+        timed(wire::request::QueryProductByBarCode,
+              {{"BarCode", code}, {"ClientId", r % 2 ? member() : QString()}, {"Type", "1"}, {"ContactId", till.contactId}});
         const Counter::Product &p = shelf.at(int(random.bounded(shelf.size())));
-        time(QStringLiteral("queryProductCanPointMain"), "WSProduct", "queryProductCanPointMain", "Product/QueryProduct",
-             {{"ProductId", p.productId}, {"UnitId", p.unitId}, {"ContactId", till.contactId}});
-        time(QStringLiteral("queryProductList by name"), "WSProduct", "queryProductList", "Product/QueryProductList",
+        timed(wire::request::QueryProductCanPointMain,
+              {{"ProductId", p.productId}, {"UnitId", p.unitId}, {"ContactId", till.contactId}});
+        time(QStringLiteral("queryProductList by name"), wire::request::QueryProductList,
              {{"ContactId", till.contactId}, {"SearchKey", QString::fromUtf8(Words[random.bounded(WordCount)])},
               {"Page", 1}, {"rp", 12}});
-        time(QStringLiteral("queryProductList by code"), "WSProduct", "queryProductList", "Product/QueryProductList",
+        time(QStringLiteral("queryProductList by code"), wire::request::QueryProductList,
              {{"ContactId", till.contactId}, {"SearchKey", code.left(10)}, {"Page", 1}, {"rp", 12}});
         const Row &m = pick(members);
-        time(QStringLiteral("getClientInfoByPhoneOrCode by number"), "WSClient", "getClientInfoByPhoneOrCode",
-             "Client/GetClientInfoByPhoneOrCode", {{"ClientKey", m.value("client_code").toString()}, {"ContactId", till.contactId}});
-        time(QStringLiteral("getClientInfoByPhoneOrCode by phone"), "WSClient", "getClientInfoByPhoneOrCode",
-             "Client/GetClientInfoByPhoneOrCode", {{"ClientKey", m.value("client_tel").toString()}, {"ContactId", till.contactId}});
-        time(QStringLiteral("getClientInfo (points, account)"), "WSModule", "getClientInfo", "Client/GetClientPointAndPreAmt",
+        time(QStringLiteral("getClientInfoByPhoneOrCode by number"), wire::request::GetClientInfoByPhoneOrCode,
+             {{"ClientKey", m.value("client_code").toString()}, {"ContactId", till.contactId}});
+        time(QStringLiteral("getClientInfoByPhoneOrCode by phone"), wire::request::GetClientInfoByPhoneOrCode,
+             {{"ClientKey", m.value("client_tel").toString()}, {"ContactId", till.contactId}});
+        time(QStringLiteral("getClientInfo (points, account)"), wire::requestOf(StandIn::ClientPoint),
              {{"ClientId", m.value("client_id").toString()}, {"ContactId", till.contactId}});
-        time(QStringLiteral("getClientInfoByClientId"), "WSClient", "getClientInfoByClientId", "Client/GetClientInfoByClientId",
-             {{"ClientId", m.value("client_id").toString()}, {"ContactId", till.contactId}});
+        timed(wire::request::GetClientInfoByClientId,
+              {{"ClientId", m.value("client_id").toString()}, {"ContactId", till.contactId}});
         const Row &b = pick(bills);
         QJsonObject find = till.base();
         find.insert("SearchKey", b.value("sale_no").toString());
-        time(QStringLiteral("querySaleListForReturn (bill number)"), "WSSale", "querySaleListForReturn",
-             "Sale/QuerySaleDetail", find);
+        time(QStringLiteral("querySaleListForReturn (bill number)"), wire::request::QuerySaleListForReturn, find);
         find.insert("SearchKey", m.value("client_id").toString());
-        time(QStringLiteral("querySaleListByClientForReturn"), "WSSale", "querySaleListByClientForReturn",
-             "Sale/QuerySaleDetail", find);
-        time(QStringLiteral("querySaleDetail"), "WSSale", "querySaleDetail", "Sale/QuerySaleDetail",
-             {{"ContactId", till.contactId}, {"SaleId", b.value("sale_id").toString()}});
-        time(QStringLiteral("querySaleReturnDetail"), "WSSale", "querySaleReturnDetail", "Sale/QuerySaleDetail",
-             {{"ContactId", till.contactId}, {"ReturnId", pick(returns).value("return_id").toString()}});
+        timed(wire::request::QuerySaleListByClientForReturn, find);
+        timed(wire::request::QuerySaleDetail,
+              {{"ContactId", till.contactId}, {"SaleId", b.value("sale_id").toString()}});
+        timed(wire::request::QuerySaleReturnDetail,
+              {{"ContactId", till.contactId}, {"ReturnId", pick(returns).value("return_id").toString()}});
     }
     // The counter's documents, then what it reads of its day and period, then its handovers.
     QStringList sold;
@@ -1079,50 +1079,49 @@ bool timeRequests(const Books &books, const Options &o, std::map<QString, std::m
         timer.start();
         const QString saleId = till.sale({shelf.at(int(random.bounded(shelf.size()))), shelf.at(int(random.bounded(shelf.size())))},
                                          QString(), 0, 0, 0);
-        record(QStringLiteral("addSale"), timer.nsecsElapsed() / 1e6, !saleId.isEmpty());
+        record(QLatin1String(wire::SaleDocument.method), timer.nsecsElapsed() / 1e6, !saleId.isEmpty());
         if (!saleId.isEmpty())
             sold << saleId;
         timer.restart();
         const QString topUp = till.topUp(member(), 10000, 0, 1 + r % 4);
         record(QStringLiteral("addClientReceive (top-up)"), timer.nsecsElapsed() / 1e6, !topUp.isEmpty());
-        time(QStringLiteral("getLastSaleDetail"), "WSSale", "getLastSaleDetail", "Sale/GetLastSaleDetail", till.base());
+        timed(wire::request::GetLastSaleDetail, till.base());
     }
     for (int r = 0; r < rounds && r < sold.size(); ++r) {
         // giveBack reads the bill first, as the return window does; only the booking is timed.
         bool ok = false;
-        const QJsonObject detail = till.ask("WSSale", "querySaleDetail", "Sale/QuerySaleDetail",
+        const QJsonObject detail = till.ask(wire::request::QuerySaleDetail,
                                             {{"ContactId", till.contactId}, {"SaleId", sold.at(r)}}, &ok)
                                        .value("Data").toObject();
         QJsonObject find = till.base();
         find.insert("SearchKey", detail.value("SaleNo").toString());
-        time(QStringLiteral("querySaleListForReturn (today's bill)"), "WSSale", "querySaleListForReturn",
-             "Sale/QuerySaleDetail", find);
+        time(QStringLiteral("querySaleListForReturn (today's bill)"), wire::request::QuerySaleListForReturn, find);
         const QJsonObject line = detail.value("ProductList").toArray().first().toObject();
-        time(QStringLiteral("addSaleReturn"), "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn",
-             till.returnOf(sold.at(r), QString(), line, false));
+        timed(wire::requestOf(wire::ReturnDocument),
+              till.returnOf(sold.at(r), QString(), line, false));
     }
     for (int r = 0; r < rounds; ++r) {
         QJsonObject period{{"ContactId", till.contactId}, {"UserId", till.userId}, {"DeviceId", till.deviceId}};
         period.insert("Type", "1");
-        time(QStringLiteral("getTotalSaleAmt (today's sales)"), "WSSale", "getTotalSaleAmt", "Sale/GetTotalSaleAmt", period);
-        time(QStringLiteral("queryTotalSaleDetail (today)"), "WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail",
+        time(QStringLiteral("getTotalSaleAmt (today's sales)"), wire::request::GetTotalSaleAmt, period);
+        time(QStringLiteral("queryTotalSaleDetail (today)"), wire::request::QueryTotalSaleDetail,
              period);
         QJsonObject list = period;
         list.insert("Page", 1 + int(random.bounded(3)));
         list.insert("rp", 20);
-        time(QStringLiteral("queryBillList (today)"), "WSSale", "queryBillList", "Sale/QuerySaleList", list);
+        time(QStringLiteral("queryBillList (today)"), wire::request::QueryBillList, list);
         period.insert("Type", "2");
         list.insert("Type", "2");
-        time(QStringLiteral("queryTotalSaleDetail (period: handover figures)"), "WSSale", "queryTotalSaleDetail",
-             "Sale/QueryTotalSaleDetail", period);
-        time(QStringLiteral("queryBillList (period)"), "WSSale", "queryBillList", "Sale/QuerySaleList", list);
+        time(QStringLiteral("queryTotalSaleDetail (period: handover figures)"), wire::request::QueryTotalSaleDetail,
+             period);
+        time(QStringLiteral("queryBillList (period)"), wire::request::QueryBillList, list);
     }
     // Handovers: each closes the period the one before opened.
     for (int r = 0; r < qMin(rounds, 50); ++r) {
         QJsonObject handover{{"ContactId", till.contactId}, {"UserId", till.userId}, {"DeviceId", till.deviceId},
                              {"Type", "2"}, {"TotalCashAmt", 0}, {"RechargeAmt", 0}};
-        time(QStringLiteral("userShift (handover)"), "WSSale", "userShift", "Sale/UserShift", handover);
-        time(QStringLiteral("startUserShiftInfo (open a period)"), "WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+        time(QStringLiteral("userShift (handover)"), wire::request::UserShift, handover);
+        time(QStringLiteral("startUserShiftInfo (open a period)"), wire::request::StartUserShiftInfo,
              till.base());
     }
     return true;

@@ -31,6 +31,7 @@
 #include "ServerProcess.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "WireRequests.h"
 
 #include <QApplication>
 #include <QDir>
@@ -294,7 +295,8 @@ int main(int argc, char *argv[])
                 const int offset = server->log().size();
                 settle(far, bill.second, printer, false);
                 const QString asked = server->log().mid(offset);
-                if (!asked.contains(QLatin1String("queryProductByBarCode")) && !asked.contains(QLatin1String("getPrintTemplate")))
+                if (!asked.contains(QLatin1String(wire::request::QueryProductByBarCode.method))
+                    && !asked.contains(QLatin1String(wire::request::GetPrintTemplate.method)))
                     break;
             }
             for (int s = 0; s < samples; ++s) {

@@ -34,6 +34,7 @@
 #include "SellingCounter.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "WireRequests.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -228,7 +229,7 @@ int main(int argc, char *argv[])
     std::vector<Result> results;
 
     // The member field, on a guest bill.
-    replies.replace(QStringLiteral("getClientInfoByPhoneOrCode"), LongAnswers::manyMembers());
+    replies.replace(QLatin1String(wire::request::GetClientInfoByPhoneOrCode.method), LongAnswers::manyMembers());
     SelectClient::queryClientReply(QStringLiteral("138"));   // the answer made
     results.push_back(measure(QStringLiteral("member field look-up (100 of 9,000 shown)"), samples,
                               [&] { return memberField(sale); }));
@@ -263,7 +264,7 @@ int main(int argc, char *argv[])
         SellingCounter::scan(QString::fromLatin1(Crackers), 2);
         WidgetDriver::click(sale, "checkoutButton");
         QPointer<Checkout> dialog = sale->findChild<Checkout *>();
-        replies.replace(QStringLiteral("ticketMate"), LongAnswers::manyCoupons());
+        replies.replace(QLatin1String(StandIn::TicketMate.method), LongAnswers::manyCoupons());
         if (dialog && LongAnswers::askCouponMatch(db) == LongAnswers::Rows) {
             results.push_back(measure(QStringLiteral("coupon match (50 of 10,000 shown)"), samples,
                                       [&] { return couponMatch(sale, dialog, true); }));
@@ -280,7 +281,7 @@ int main(int argc, char *argv[])
     // The return window's bill search.
     {
         const QString saleNo = LongAnswers::sellOneBill(db);
-        replies.replace(QStringLiteral("querySaleListForReturn"), LongAnswers::manyBills());
+        replies.replace(QLatin1String(wire::request::QuerySaleListForReturn.method), LongAnswers::manyBills());
         if (!saleNo.isEmpty() && LongAnswers::askBillSearch(saleNo) == LongAnswers::Rows)
             results.push_back(measure(QStringLiteral("return bill search (200 of 10,000 shown)"), samples,
                                       [&] { return billSearch(sale, saleNo); }));

@@ -101,7 +101,7 @@ struct Figures
     double median = 0, p99 = 0, worst = 0;
 };
 
-Figures measure(MainControl &broker, int count, const QString &method, const QString &route,
+Figures measure(MainControl &broker, int count, const wire::KnownRequest &request,
                 const std::function<QJsonObject(int)> &params, bool *allAnswered)
 {
     std::vector<double> ms;
@@ -110,7 +110,7 @@ Figures measure(MainControl &broker, int count, const QString &method, const QSt
     for (int i = 0; i < count; ++i) {
         const QString text = StringUtil::QJsonToQString(params(i));
         timer.start();
-        const QString reply = broker.Post(QStringLiteral("WSSale"), method, text, route);
+        const QString reply = broker.Post(request, text);
         ms.push_back(timer.nsecsElapsed() / 1e6);
         if (!reply.contains(QLatin1String("\"IsSuccess\":\"true\"")))
             *allAnswered = false;
@@ -132,23 +132,23 @@ int main(int argc, char *argv[])
     });
     MainControl broker;
     const QString shiftId = StringUtil::QStringToQJson(
-        broker.Post(QStringLiteral("WSSale"), QStringLiteral("startUserShiftInfo"),
-                    StringUtil::QJsonToQString({{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}}),
-                    QStringLiteral("Sale/AddUserShiftInfo"))).value(QStringLiteral("Data")).toString();
+        broker.Post(wire::request::StartUserShiftInfo,
+                    StringUtil::QJsonToQString({{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}})))
+        .value(QStringLiteral("Data")).toString();
     fill(dir.filePath(QStringLiteral("backoffice.db")), shiftId);
 
     bool answered = true;
     QTextStream out(stdout);
     struct Row { const char *name; Figures f; };
     std::vector<Row> rows;
-    rows.push_back({"summary (shift)", measure(broker, count, "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail",
+    rows.push_back({"summary (shift)", measure(broker, count, wire::request::QueryTotalSaleDetail,
                                                [](int) { return QJsonObject{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}}; },
                                                &answered)});
-    rows.push_back({"bill list page", measure(broker, count, "queryBillList", "Sale/QuerySaleList",
+    rows.push_back({"bill list page", measure(broker, count, wire::request::QueryBillList,
                                               [](int i) { return QJsonObject{{"UserId", Cashier}, {"Type", 2}, {"Page", 1 + i % 20},
                                                                              {"rp", 6}, {"DeviceId", Device}, {"ContactId", Store}}; },
                                               &answered)});
-    rows.push_back({"goods-notice poll", measure(broker, count, "getGoodsNoticeForTip", "Sale/GetGoodsNoticeForTip",
+    rows.push_back({"goods-notice poll", measure(broker, count, wire::request::GetGoodsNoticeForTip,
                                                  [](int) { return QJsonObject{{"LastDateTime", ""}, {"ContactId", Store}}; },
                                                  &answered)});
     bool fast = true;

@@ -22,6 +22,7 @@
 #include "BoDatabase.h"
 #include "EmbeddedBackOffice.h"
 #include "LinkDelay.h"
+#include "WireDocuments.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,14 +134,13 @@ int main(int argc, char *argv[])
             return 1;
         }
         QString token;
-        const auto ask = [&](const char *service, const char *method, const char *route, const QJsonObject &params,
-                             int *trips = nullptr) {
+        const auto ask = [&](const wire::KnownRequest &request, const QJsonObject &params, int *trips = nullptr) {
             const qint64 before = sizeOf(log);
             QElapsedTimer clock;
             clock.start();
             const EmbeddedBackOffice::Served served =
-                office.serve(QLatin1String(service), QLatin1String(method),
-                             QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token,
+                office.serve(QLatin1String(request.service), QLatin1String(request.method),
+                             QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(request.route), token,
                              QStringLiteral("127.0.0.1"));
             if (trips && rtt > 0)
                 timed << qRound(double(clock.nsecsElapsed()) / 1e6 / rtt);
@@ -152,10 +152,10 @@ int main(int argc, char *argv[])
             return parsed(served.body);
         };
         const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        ask("WSModule", "userLogin", "Login/UserLogin",
+        ask(wire::requestOf(StandIn::Login),
             {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1}, {"ContactId", ""},
              {"BossLoginName", ""}, {"DeviceKey", key}});
-        QJsonObject login = ask("WSModule", "userLogin", "Login/UserLogin",
+        QJsonObject login = ask(wire::requestOf(StandIn::Login),
                                 {{"UserName", "1001"}, {"Password", "583027"}, {"LoginType", 2},
                                  {"ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01"}, {"BossLoginName", "store001"},
                                  {"DeviceKey", key}})
@@ -164,7 +164,7 @@ int main(int argc, char *argv[])
         token = login.value("Token").toString();
         const QJsonObject counter{{"ContactId", login.value("ContactId")}, {"SOBId", login.value("SOBId")},
                                   {"UserId", login.value("UserId")}, {"DeviceId", login.value("DeviceId")}};
-        ask("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", counter);
+        ask(wire::request::StartUserShiftInfo, counter);
         if (token.isEmpty()) {
             std::fprintf(stderr, "the till could not log in\n");
             return 1;
@@ -219,20 +219,20 @@ int main(int argc, char *argv[])
             {"a look-up (getClientInfo)",
              [&] {
                  int trips = 0;
-                 ask("WSModule", "getClientInfo", "Client/GetClientPointAndPreAmt", {{"ClientId", member}}, &trips);
+                 ask(wire::requestOf(StandIn::ClientPoint), {{"ClientId", member}}, &trips);
                  return trips;
              }},
             {"a guest's bill, 1 line, cash",
              [&] {
                  int trips = 0;
-                 const QJsonObject r = ask("WSSale", "addSale", "Sale/AddSale",
+                 const QJsonObject r = ask(wire::requestOf(wire::SaleDocument),
                                            bill(QString(), QJsonArray{line("6901234567892", 1)}), &trips);
                  return r.value("IsSuccess") == QJsonValue("true") ? trips : -1;
              }},
             {"a member's bill, 3 lines, stored value",
              [&] {
                  int trips = 0;
-                 const QJsonObject r = ask("WSSale", "addSale", "Sale/AddSale",
+                 const QJsonObject r = ask(wire::requestOf(wire::SaleDocument),
                                            bill(member, QJsonArray{line("6901234567892", 1), line("6902345678903", 2),
                                                                    line("6903456789014", 1)}),
                                            &trips);
@@ -241,7 +241,7 @@ int main(int argc, char *argv[])
             {"a return of a piece of a guest's bill",
              [&] {
                  const QJsonObject sold = line("6902345678903", 2);
-                 const QJsonObject r = ask("WSSale", "addSale", "Sale/AddSale", bill(QString(), QJsonArray{sold}));
+                 const QJsonObject r = ask(wire::requestOf(wire::SaleDocument), bill(QString(), QJsonArray{sold}));
                  const QString saleId = r.value("Data").toObject().value("SaleId").toString();
                  const QString lineId =
                      peek.scalar(QStringLiteral("SELECT line_id FROM sale_line WHERE sale_id = ?"), {saleId}).toString();
@@ -260,7 +260,7 @@ int main(int argc, char *argv[])
                  for (auto it = figures.begin(); it != figures.end(); ++it)
                      back.insert(it.key(), it.value());
                  int trips = 0;
-                 const QJsonObject returned = ask("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", back, &trips);
+                 const QJsonObject returned = ask(wire::requestOf(wire::ReturnDocument), back, &trips);
                  return returned.value("IsSuccess") == QJsonValue("true") ? trips : -1;
              }},
             {"a member's top-up",
@@ -273,7 +273,7 @@ int main(int argc, char *argv[])
                                            {"ClientReceiveKey", QUuid::createUuid().toString(QUuid::WithoutBraces)}};
                  for (auto it = figures.begin(); it != figures.end(); ++it)
                      t.insert(it.key(), it.value());
-                 const QJsonObject r = ask("WSClient", "addClientReceive", "Client/addClientReceive", t, &trips);
+                 const QJsonObject r = ask(wire::requestOf(wire::TopUpDocument), t, &trips);
                  return r.value("IsSuccess") == QJsonValue("true") ? trips : -1;
              }},
         };

@@ -51,17 +51,14 @@ bool scanOnce(MainControl &broker, const QString &contactId, const char *code)
         {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", contactId}});
     bool right = true;
     for (int twice = 0; twice < 2; ++twice) {
-        const QJsonObject reply = StringUtil::QStringToQJson(broker.Post(
-            QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"), lookUp,
-            QStringLiteral("Product/QueryProductByBarCode")));
+        const QJsonObject reply = StringUtil::QStringToQJson(broker.Post(wire::request::QueryProductByBarCode, lookUp));
         const QJsonObject row = reply.value(QStringLiteral("Data")).toArray().first().toObject();
         right = right && ServerReply::isSuccess(reply) && !row.isEmpty();
         const QJsonObject points = StringUtil::QStringToQJson(broker.Post(
-            QStringLiteral("WSProduct"), QStringLiteral("queryProductCanPointMain"),
+            wire::request::QueryProductCanPointMain,
             StringUtil::QJsonToQString({{"ProductId", row.value(QStringLiteral("ProductId"))},
                                         {"UnitId", row.value(QStringLiteral("UnitId"))},
-                                        {"ContactId", contactId}}),
-            QStringLiteral("Product/QueryProduct")));
+                                        {"ContactId", contactId}})));
         right = right && ServerReply::isSuccess(points);
     }
     return right;
@@ -140,10 +137,9 @@ int main(int argc, char *argv[])
     }
     OfficeLink link(OfficeLink::Settings{server.url(), QString(), 10000, false});
     const QJsonObject login = StringUtil::QStringToQJson(link.post(
-        QStringLiteral("WSModule"), QStringLiteral("userLogin"),
+        wire::requestOf(StandIn::Login),
         StringUtil::QJsonToQString({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
-                                    {"ContactId", ""}, {"BossLoginName", ""}, {"DeviceKey", "bench-scan-till"}}),
-        QStringLiteral("Login/UserLogin")));
+                                    {"ContactId", ""}, {"BossLoginName", ""}, {"DeviceKey", "bench-scan-till"}})));
     const QString contactId = login.value(QStringLiteral("Data")).toObject().value(QStringLiteral("ContactId")).toString();
     if (contactId.isEmpty()) {
         std::fprintf(stderr, "the login on the server failed\n");
@@ -212,11 +208,10 @@ int main(int argc, char *argv[])
         QMetaObject::invokeMethod(relay, [relay, &relayPort] { relayPort = relay->listen(); }, Qt::BlockingQueuedConnection);
         OfficeLink far(OfficeLink::Settings{QStringLiteral("http://127.0.0.1:%1").arg(relayPort), QString(), 10000, false});
         const QJsonObject farLogin = StringUtil::QStringToQJson(far.post(
-            QStringLiteral("WSModule"), QStringLiteral("userLogin"),
+            wire::requestOf(StandIn::Login),
             StringUtil::QJsonToQString({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
                                         {"ContactId", ""}, {"BossLoginName", ""},
-                                        {"DeviceKey", QStringLiteral("bench-scan-till-%1").arg(rtt)}}),
-            QStringLiteral("Login/UserLogin")));
+                                        {"DeviceKey", QStringLiteral("bench-scan-till-%1").arg(rtt)}})));
         std::shared_ptr<TillCatalogue> copy = std::make_shared<TillCatalogue>();
         copy->setFile(dir.filePath(QStringLiteral("copy-%1.db").arg(rtt)));
         const TillCatalogue::Post office = [&far](const QString &s, const QString &m, const QString &p, const QString &r) {

@@ -4,6 +4,7 @@
 #include "Common.h"
 #include "OfficeLink.h"
 #include "StringUtil.h"
+#include "WireDocuments.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -62,36 +63,17 @@ double yuan(qint64 cents)
     return double(cents) / 100.0;
 }
 
-const char *methodOf(Document::Kind kind)
+const wire::DocumentKind &kindOf(Document::Kind kind)
 {
     switch (kind) {
     case Document::Bill:
-        return "addSale";
+        return wire::SaleDocument;
     case Document::Return:
-        return "addSaleReturn";
+        return wire::ReturnDocument;
     case Document::TopUp:
-        return "addClientReceive";
+        return wire::TopUpDocument;
     }
-    return "";
-}
-
-struct Request
-{
-    const char *service;
-    const char *route;
-};
-
-Request requestOf(Document::Kind kind)
-{
-    switch (kind) {
-    case Document::Bill:
-        return {"WSSale", "Sale/AddSale"};
-    case Document::Return:
-        return {"WSSale", "SaleReturn/AddSaleReturn"};
-    case Document::TopUp:
-        return {"WSClient", "Client/addClientReceive"};
-    }
-    return {"", ""};
+    return wire::SaleDocument;
 }
 
 // The id the office answers a booked document with; a repeat answers the same.
@@ -181,11 +163,9 @@ struct Run::Till
 
     enum class Outcome { Answered, Refused, None };
 
-    Outcome ask(const char *service, const char *method, const QJsonObject &params, const char *route,
-                QJsonObject *reply)
+    Outcome ask(const wire::KnownRequest &request, const QJsonObject &params, QJsonObject *reply)
     {
-        const QString text = link.post(QLatin1String(service), QLatin1String(method),
-                                       StringUtil::QJsonToQString(params), QLatin1String(route));
+        const QString text = link.post(request, StringUtil::QJsonToQString(params));
         *reply = StringUtil::QStringToQJson(text);
         switch (ServerReply::reachOf(text, true, ServerReply::isTextOrBoolSuccess)) {
         case ServerReply::Reach::Reached:
@@ -216,23 +196,22 @@ struct Run::Till
         QJsonObject reply;
         const QJsonObject merchant{{"UserName", store.merchant}, {"Password", MerchantPassword}, {"LoginType", 1},
                                    {"ContactId", ""},            {"BossLoginName", ""},          {"DeviceKey", deviceKey}};
-        if (ask("WSModule", "userLogin", merchant, "Login/UserLogin", &reply) != Outcome::Answered) {
+        if (ask(wire::requestOf(StandIn::Login), merchant, &reply) != Outcome::Answered) {
             *why = QStringLiteral("the merchant's login failed: %1").arg(reply.value("Message").toString());
             return false;
         }
         const QJsonObject merchantLogin = reply.value("Data").toObject();
         contactId = merchantLogin.value("ContactId").toString();
         // The synchronisation after the merchant's login: the store's settings.
-        if (ask("WSModule", "syncData",
-                {{"ContactId", contactId}, {"SOBId", merchantLogin.value("SOBId")}, {"UserId", merchantLogin.value("UserId")}},
-                "Sync/SyncData", &reply)
+        if (ask(wire::requestOf(StandIn::SyncData),
+                {{"ContactId", contactId}, {"SOBId", merchantLogin.value("SOBId")}, {"UserId", merchantLogin.value("UserId")}}, &reply)
             == Outcome::Answered)
             owingAllowed = reply.value("Data").toObject().value("Settings").toObject().value("IsAllowMemberOW").toString()
                                .toDouble()
                 != 0;
         const QJsonObject cashier{{"UserName", CashierNo}, {"Password", CashierPassword}, {"LoginType", 2},
                                   {"ContactId", contactId}, {"BossLoginName", store.merchant}, {"DeviceKey", deviceKey}};
-        if (ask("WSModule", "userLogin", cashier, "Login/UserLogin", &reply) != Outcome::Answered) {
+        if (ask(wire::requestOf(StandIn::Login), cashier, &reply) != Outcome::Answered) {
             *why = QStringLiteral("the cashier's login failed: %1").arg(reply.value("Message").toString());
             return false;
         }
@@ -240,9 +219,8 @@ struct Run::Till
         sobId = login.value("SOBId").toString();
         userId = login.value("UserId").toString();
         deviceId = login.value("DeviceId").toString();
-        if (ask("WSSale", "startUserShiftInfo",
-                {{"ContactId", contactId}, {"UserId", userId}, {"DeviceId", deviceId}, {"SOBId", sobId}},
-                "Sale/AddUserShiftInfo", &reply)
+        if (ask(wire::request::StartUserShiftInfo,
+                {{"ContactId", contactId}, {"UserId", userId}, {"DeviceId", deviceId}, {"SOBId", sobId}}, &reply)
             != Outcome::Answered) {
             *why = QStringLiteral("the login period did not open: %1").arg(reply.value("Message").toString());
             return false;
@@ -266,9 +244,8 @@ struct Run::Till
     bool scan(const QString &code, const QString &clientId, Product *product)
     {
         QJsonObject reply;
-        const Outcome looked = ask("WSProduct", "queryProductByBarCode",
-                                   {{"BarCode", code}, {"ClientId", clientId}, {"Type", "1"}, {"ContactId", contactId}},
-                                   "Product/QueryProductByBarCode", &reply);
+        const Outcome looked = ask(wire::request::QueryProductByBarCode,
+                                   {{"BarCode", code}, {"ClientId", clientId}, {"Type", "1"}, {"ContactId", contactId}}, &reply);
         if (looked == Outcome::None) {
             std::lock_guard<std::mutex> lock(mutex);
             if (!known.contains(code))
@@ -290,9 +267,8 @@ struct Run::Till
         product->price = centsOf(row.value("ProductSalePrice").toDouble());
         product->canPoint = row.value("CanPoint").toBool();
         // The row's points query, as every scan asks it.
-        if (ask("WSProduct", "queryProductCanPointMain",
-                {{"ProductId", product->productId}, {"UnitId", product->unitId}, {"ContactId", contactId}},
-                "Product/QueryProduct", &reply)
+        if (ask(wire::request::QueryProductCanPointMain,
+                {{"ProductId", product->productId}, {"UnitId", product->unitId}, {"ContactId", contactId}}, &reply)
             == Outcome::Answered)
             product->canPoint = reply.value("Data").toBool();
         std::lock_guard<std::mutex> lock(mutex);
@@ -307,8 +283,7 @@ struct Run::Till
         if (store.members.isEmpty())
             return false;
         const QString code = store.members.at(int(random.bounded(quint32(store.members.size()))));
-        if (ask("WSClient", "getClientInfoByPhoneOrCode", {{"ClientKey", code}, {"ContactId", contactId}},
-                "Client/GetClientInfoByPhoneOrCode", &reply)
+        if (ask(wire::request::GetClientInfoByPhoneOrCode, {{"ClientKey", code}, {"ContactId", contactId}}, &reply)
             != Outcome::Answered)
             return false;
         const QJsonArray rows = reply.value("Data").toArray();
@@ -327,10 +302,9 @@ struct Run::Till
         QJsonObject params = d.params;
         if (keptPost)
             params.insert(QStringLiteral("ClientKept"), 1);
-        const Request request = requestOf(d.kind);
         QJsonObject reply;
         const auto started = std::chrono::steady_clock::now();
-        const Outcome outcome = ask(request.service, methodOf(d.kind), params, request.route, &reply);
+        const Outcome outcome = ask(wire::requestOf(kindOf(d.kind)), params, &reply);
         if (msecs)
             *msecs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (keptPost) {
@@ -341,7 +315,7 @@ struct Run::Till
         if (outcome == Outcome::Answered) {
             const QString id = answeredIdOf(d.kind, reply);
             if (!d.answeredId.isEmpty() && id != d.answeredId)
-                fault(QStringLiteral("%1 %2 answered as %3, then as %4").arg(QLatin1String(methodOf(d.kind)), d.key,
+                fault(QStringLiteral("%1 %2 answered as %3, then as %4").arg(QLatin1String(kindOf(d.kind).method), d.key,
                                                                               d.answeredId, id));
             if (d.fate != Document::Booked) {
                 d.fate = Document::Booked;
@@ -357,7 +331,7 @@ struct Run::Till
             const QString message = reply.value("Message").toString();
             if (d.fate == Document::Booked) {
                 fault(QStringLiteral("%1 %2 was booked, then refused: %3")
-                          .arg(QLatin1String(methodOf(d.kind)), d.key, message));
+                          .arg(QLatin1String(kindOf(d.kind).method), d.key, message));
             } else {
                 d.fate = Document::Refused;
                 d.refusal = message;
@@ -508,7 +482,7 @@ struct Run::Till
         if (!run.m_pool->take(contactId, random, &sold))
             return bill(false);
         QJsonObject reply;
-        if (ask("WSSale", "querySaleDetail", {{"ContactId", contactId}, {"SaleId", sold.saleId}}, "Sale/QuerySaleDetail",
+        if (ask(wire::request::QuerySaleDetail, {{"ContactId", contactId}, {"SaleId", sold.saleId}},
                 &reply)
             != Outcome::Answered) {
             run.m_pool->put(contactId, sold);
@@ -517,9 +491,8 @@ struct Run::Till
         const QJsonObject detail = reply.value("Data").toObject();
         const QString saleNo = detail.value("SaleNo").toString();
         // The window's search by number, as the cashier types it from the receipt.
-        ask("WSSale", "querySaleListForReturn",
-            {{"ContactId", contactId}, {"UserId", userId}, {"DeviceId", deviceId}, {"SearchKey", saleNo}},
-            "Sale/QuerySaleDetail", &reply);
+        ask(wire::request::QuerySaleListForReturn,
+            {{"ContactId", contactId}, {"UserId", userId}, {"DeviceId", deviceId}, {"SearchKey", saleNo}}, &reply);
         QJsonObject line;
         int left = 0;
         for (const QJsonValue &entry : detail.value("ProductList").toArray()) {
@@ -780,7 +753,7 @@ QStringList bookedOnce(const QString &books, const QList<Document> &documents)
 
     for (const Document &d : documents) {
         const int times = booked[d.kind].value(d.key);
-        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(methodOf(d.kind)), d.key);
+        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(kindOf(d.kind).method), d.key);
         switch (d.fate) {
         case Document::Booked:
             if (times != 1)

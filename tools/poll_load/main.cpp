@@ -47,12 +47,9 @@ struct Till
     qint64 mark = 0;   // its catalogue copy's
 };
 
-QJsonObject post(Till &t, const char *service, const char *method, const char *route, const QJsonObject &params,
-                 int *status)
+QJsonObject post(Till &t, const wire::KnownRequest &request, const QJsonObject &params, int *status)
 {
-    const QString text = t.link->post(QLatin1String(service), QLatin1String(method),
-                                      QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)),
-                                      QLatin1String(route));
+    const QString text = t.link->post(request, QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
     *status = text.isEmpty() ? 0 : 200;
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
@@ -136,12 +133,12 @@ int main(int argc, char *argv[])
         t.link = std::make_unique<OfficeLink>(settings);
         const QString key = QStringLiteral("poll-till-%1").arg(i);
         int status = 0;
-        QJsonObject reply = post(t, "WSModule", "userLogin", "Login/UserLogin",
+        QJsonObject reply = post(t, wire::requestOf(StandIn::Login),
                                  {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
                                   {"ContactId", ""}, {"BossLoginName", ""}, {"DeviceKey", key}},
                                  &status);
         const QString contactId = reply.value("Data").toObject().value("ContactId").toString();
-        reply = post(t, "WSModule", "userLogin", "Login/UserLogin",
+        reply = post(t, wire::requestOf(StandIn::Login),
                      {{"UserName", "1001"}, {"Password", "583027"}, {"LoginType", 2}, {"ContactId", contactId},
                       {"BossLoginName", "store001"}, {"DeviceKey", key}},
                      &status);
@@ -160,7 +157,7 @@ int main(int argc, char *argv[])
     if (copies) {
         for (Till &t : all) {
             int status = 0;
-            const QJsonObject head = post(t, "WSModule", "downloadCatalogue", "Sync/DownloadCatalogue",
+            const QJsonObject head = post(t, wire::request::DownloadCatalogue,
                                           {{"ContactId", t.contactId}, {"Since", 0}}, &status);
             t.mark = qint64(head.value("Data").toObject().value("Mark").toDouble());
             if (t.mark <= 0) {
@@ -193,7 +190,7 @@ int main(int argc, char *argv[])
                     Till &t = all[size_t(i)];
                     const auto asked = Clock::now();
                     int status = 0;
-                    post(t, "WSModule", "downloadCatalogue", "Sync/DownloadCatalogue",
+                    post(t, wire::request::DownloadCatalogue,
                          {{"ContactId", t.contactId}, {"Since", double(t.mark)}}, &status);
                     mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
                     if (status != 200)
@@ -219,9 +216,9 @@ int main(int argc, char *argv[])
                         const auto asked = Clock::now();
                         int status = 0;
                         if (which == 0)
-                            post(t, "WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime", {}, &status);
+                            post(t, wire::request::GetLastDownloadTime, {}, &status);
                         else
-                            post(t, "WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+                            post(t, wire::requestOf(StandIn::CheckUpdate),
                                  {{"SOBId", t.sobId}, {"LastDownloadTime", "2099-01-01 00:00:00"}, {"UserId", t.userId}},
                                  &status);
                         mine[which].push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
@@ -261,10 +258,10 @@ int main(int argc, char *argv[])
                     LoadTills::percentile(ms, 50), LoadTills::percentile(ms, 90), LoadTills::percentile(ms, 99),
                     LoadTills::percentile(ms, 100));
     };
-    show("getLastDownloadTime", lastDownload);
-    show("checkUpdateData", checkUpdate);
+    show(wire::request::GetLastDownloadTime.method, lastDownload);
+    show(StandIn::CheckUpdate.method, checkUpdate);
     if (copies)
-        show("downloadCatalogue", catalogueHead);
+        show(wire::request::DownloadCatalogue.method, catalogueHead);
     std::printf("  %.1f requests/s; over the last %.1f s, cores busy: the machine %.2f, the database %s, each server",
                 double(lastDownload.size() + checkUpdate.size() + catalogueHead.size()) / elapsed, cores.seconds(), cores.machine(),
                 cores.database() < 0 ? "-" : qPrintable(QString::number(cores.database(), 'f', 4)));
