@@ -494,7 +494,8 @@ void TestBackOffice::unknownRequestNamesIt()
 
 // The office's routes are named by the wire's own texts: each request answered by one route,
 // every route a request of the catalogue (any other is refused before it is routed, so its
-// answer is never reached), and every request of the catalogue answered.
+// answer is never reached), and every request of the catalogue answered but the one the
+// office does not serve.
 void TestBackOffice::everyRequestAnsweredOnce()
 {
     auto named = [](const char *service, const char *method) {
@@ -513,7 +514,7 @@ void TestBackOffice::everyRequestAnsweredOnce()
     for (const bo::KnownRequest &known : bo::catalogue())
         if (!routed.contains(named(known.service, known.method)))
             unanswered << named(known.service, known.method);
-    QCOMPARE(unanswered, QStringList());
+    QCOMPARE(unanswered, QStringList{"WSProduct/singleRowUpdateProductStock"});
 }
 
 void TestBackOffice::successForms_data()

@@ -3,6 +3,7 @@
 
 #include "AppProperty.h"
 #include "Common.h"
+#include "CommonSendMsgLogic.h"
 #include "MainControl.h"
 #include "Edition.h"
 #include "Popup.h"
@@ -81,9 +82,14 @@ queryproduct::queryproduct(QWidget *parent) : QWidget(parent), ui(new Ui::queryp
     rowsPerPage = 12;
     pageCount = 1;
     productState = QStringLiteral("0");
+    chosenRow = -1;
     userId = AppProperty::userLoginInfo ? AppProperty::userLoginInfo->UserId : QString();
     initProductStateSetting();
     classId.clear();
+
+    // The window owns its request object: it goes with the window.
+    sendMsgLogic = new CommonSendMsgLogic(this);
+    connect(sendMsgLogic, &CommonSendMsgLogic::sendResult, this, &queryproduct::slot_updateStock);
 
     // The window opens for a search: whoever gives it the focus gives it to the search
     // field, so that what the cashier types right away is the search text.

@@ -11,6 +11,7 @@
 namespace Ui {
 class queryproduct;
 }
+class CommonSendMsgLogic;
 class QSignalMapper;
 class QTreeWidgetItem;
 class noproductdataform;
@@ -22,7 +23,7 @@ class noproductdataform;
 // selling window's barcode field.
 //
 // queryproduct.cpp: construction, class tree, list and paging, keys and closing.
-// queryproduct_units.cpp: a two-unit product shown in its other unit.
+// queryproduct_units.cpp: a two-unit product shown in its other unit, the stock refresh.
 class queryproduct : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ private slots:
     void on_scanBarcode_returnPressed();
     void on_stop_btn_clicked();
     void on_btnback_clicked();
+    void slot_chooseTableRow(int row, int column);
+    void slot_updateBtn();
+    void slot_updateStock(QJsonObject reply);
     void slot_mapChage(QString text);
 
 protected:
@@ -74,5 +78,7 @@ private:
     QString productState = QStringLiteral("0");
     QString userId;
     SysDataDBHelper localDb;
+    int chosenRow = -1;
+    CommonSendMsgLogic *sendMsgLogic = nullptr;
     QSignalMapper *unitMapper = nullptr;
 };

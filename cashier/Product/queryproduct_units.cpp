@@ -1,10 +1,15 @@
-// A two-unit product's row shown in the unit the cashier chose.
+// A two-unit product's row shown in the unit the cashier chose, and the per-row stock
+// refresh (its pieces are here; nothing in the window starts it).
 #include "Product/queryproduct.h"
 #include "ui_queryproduct.h"
 
 #include "AppProperty.h"
+#include "ActionURL.h"
 #include "Common.h"
+#include "CommonSendMsgLogic.h"
 #include "MainControl.h"
+#include "HttpClient.h"
+#include "Product/NumberText.h"
 #include "Product/ProductQueryRules.h"
 #include "ReplyNumber.h"
 #include "StringUtil.h"
@@ -12,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QPushButton>
 #include <QTableWidgetItem>
 #include <cmath>
 
@@ -105,4 +111,70 @@ QJsonObject queryproduct::getProductIsAllowDiscountAndPoint(QString productId, Q
         return QJsonObject();
     }
     return flags;
+}
+
+void queryproduct::slot_chooseTableRow(int row, int)
+{
+    QTableWidget *table = ui->twproductList;
+    if (chosenRow >= 0) {
+        table->removeCellWidget(chosenRow, 0);
+        table->setItem(chosenRow, 0, centred(QString::number(chosenRow + 1)));
+    }
+    if (cellText(table, row, 1).trimmed().isEmpty())
+        return;
+    auto *update = new QPushButton(QStringLiteral("更新"));
+    update->setToolTip(QStringLiteral("更新库存"));
+    connect(update, &QPushButton::clicked, this, &queryproduct::slot_updateBtn);
+    table->setCellWidget(row, 0, update);
+    chosenRow = row;
+}
+
+void queryproduct::slot_updateBtn()
+{
+    if (!HttpClient::getNetIsConnection()) {
+        Common::banner(2, QStringLiteral("当前为离线状态，无法链接服务器更新库存！"), this);
+        return;
+    }
+    QJsonObject body;
+    body.insert(QStringLiteral("ProductId"), cellText(ui->twproductList, chosenRow, 9));
+    body.insert(QStringLiteral("ContactId"), contactId());
+    body.insert(QStringLiteral("SOBId"), AppProperty::userLoginInfo ? AppProperty::userLoginInfo->SOBId : QString());
+    sendMsgLogic->sendMsg(ActionURL::UPDATESTOCK_ACTION, body);
+}
+
+void queryproduct::slot_updateStock(QJsonObject reply)
+{
+    const QJsonObject info =
+        reply.value(QStringLiteral("Data")).toObject().value(QStringLiteral("ProductInfo")).toObject();
+    const QString productId = info.value(QStringLiteral("ProductId")).toString().trimmed().toLower();
+    if (productId.isEmpty())
+        return;
+    const std::optional<double> read =
+        ReplyNumber::field(info, QStringLiteral("CurStockCount"), ReplyNumber::AnySign);
+    if (!read) {
+        qWarning() << Q_FUNC_INFO << __FILE__ << __LINE__ << "stock refresh: unreadable CurStockCount"
+                   << info.value(QStringLiteral("CurStockCount"));
+        Common::banner(3, ProductQueryRules::unreadableNotice(), this);
+        return;
+    }
+    const double stock = *read;
+    QJsonObject params;
+    params.insert(QStringLiteral("ProductId"), productId);
+    params.insert(QStringLiteral("CurStock"), stock);
+    const QJsonObject answer = StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        wire::request::SingleRowUpdateProductStock, StringUtil::QJsonToQString(params)));
+    if (!ServerReply::isSuccess(answer)) {
+        Common::banner(3, QStringLiteral("更新本地库存失败,请重试"), this);
+        return;
+    }
+    QTableWidget *table = ui->twproductList;
+    const QString stockText = trimNumberText(Common::formatNumberByDigit(stock, 2));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (cellText(table, row, 9).trimmed().toLower() != productId)
+            continue;
+        table->setItem(row, 4, centred(stockText));
+        table->setItem(row, 8, new QTableWidgetItem(stockText));
+        if (auto *chooser = qobject_cast<QComboBox *>(table->cellWidget(row, 3)))
+            chooser->setCurrentIndex(0);
+    }
 }

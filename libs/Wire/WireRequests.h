@@ -71,6 +71,8 @@ inline constexpr KnownRequest GetClassLocation{"WSProduct", "getClassLocation", 
 inline constexpr KnownRequest QueryProductList{"WSProduct", "queryProductList", "Product/QueryProductList"};
 inline constexpr KnownRequest QueryProductCanPointAndDiscount{"WSProduct", "queryProductCanPointAndDiscount",
                                                               "WSProduct/queryProductCanPointAndDiscount"};
+inline constexpr KnownRequest SingleRowUpdateProductStock{"WSProduct", "singleRowUpdateProductStock",
+                                                          "Product/singleRowUpdateProductStock"};
 inline constexpr KnownRequest AddSaleHangUp{"WSSale", "addSaleHangUp", "Sale/AddSaleHangUp"};
 inline constexpr KnownRequest QuerySaleHangUpDetail{"WSSale", "querySaleHangUpDetail", "Sale/QuerySaleHangUpDetail"};
 inline constexpr KnownRequest GetLastSaleDetail{"WSSale", "getLastSaleDetail", "Sale/GetLastSaleDetail"};
