@@ -399,7 +399,7 @@ public:
 private:
     void accept();
     // onItsThread: on the thread of the socket's context (else its start goes there).
-    void take(tcp::socket socket, bool onItsThread);
+    void take(tcp::socket socket, const tcp::endpoint &remote, bool onItsThread);
     void trimNowAndThen();
     void stop();
 
@@ -408,6 +408,8 @@ private:
     // Keeps the threads serving until the server stops and its last connection is gone
     // (under m_sessionsMutex).
     std::vector<net::executor_work_guard<net::io_context::executor_type>> m_working;
+    // Where the connection being accepted comes from (one accept at a time).
+    tcp::endpoint m_accepted;
     net::steady_timer m_acceptPause{io};
     net::steady_timer m_trim{io};
     size_t m_nextContext = 0;
@@ -988,13 +990,7 @@ private:
                 QString::fromStdString(service), QString::fromStdString(method),
                 QByteArray::fromStdString(self->m_request.body().text), QString::fromStdString(self->m_route),
                 QString::fromStdString(self->m_token), QString::fromStdString(self->m_peer));
-            Answer answer;
-            answer.status = served.status;
-            answer.body = served.body.toStdString();
-            answer.handled = true;
-            answer.what = what;
-            answer.till = served.till;
-            answer.outcome = QLatin1String(wire::outcomeWord(served.outcome));
+            Answer answer = self->officeAnswer(served, what);
             if (login) {
                 const bool refused = served.outcome != wire::Outcome::Ok;
                 self->m_front.gate.loginAnswered(self->m_peer, refused);
@@ -1006,15 +1002,23 @@ private:
                     self->m_front.devices.answered(deviceKey);
                 }
             }
-            if (served.status == 200 && !served.till.isEmpty())
-                self->m_front.tokens.took(self->m_token);
-            else if (served.status == 401)
-                self->m_front.tokens.refused(self->m_token);
             self->answerFromWorker(std::move(answer));
         };
         // An asker whose readers have not taken what it was answered waits for them.
         if (m_front.answerBytes.full(askerKey()))
             return busy(what);
+        // A till's poll the office answers from what it keeps is answered here, on the
+        // connection's own thread: handing it to a books' worker and back would cost the
+        // server more than the answer (two threads woken a poll, of 80 polls a second for 200
+        // idle tills). What the office cannot answer so goes the books' way below.
+        if (m_tokenLive && !login) {
+            EmbeddedBackOffice::Served served;
+            if (m_front.office.answerKept(QString::fromStdString(service), QString::fromStdString(method),
+                                          QByteArray::fromStdString(m_request.body().text),
+                                          QString::fromStdString(m_route), QString::fromStdString(m_token),
+                                          QString::fromStdString(m_peer), &served))
+                return send(officeAnswer(served, what));
+        }
         FairLane::Job lane;
         lane.run = std::move(job);
         lane.refused = [self = shared_from_this(), what] {
@@ -1043,6 +1047,24 @@ private:
         }
         if (!taken)
             busy(what);
+    }
+
+    // The office's answer as the connection sends and logs it; what it said of the token
+    // decides whether the token's requests are a till's.
+    Answer officeAnswer(const EmbeddedBackOffice::Served &served, const QString &what)
+    {
+        Answer answer;
+        answer.status = served.status;
+        answer.body = served.body.toStdString();
+        answer.handled = true;
+        answer.what = what;
+        answer.till = served.till;
+        answer.outcome = QLatin1String(wire::outcomeWord(served.outcome));
+        if (served.status == 200 && !served.till.isEmpty())
+            m_front.tokens.took(m_token);
+        else if (served.status == 401)
+            m_front.tokens.refused(m_token);
+        return answer;
     }
 
     void refuse(int status, const QString &message)
@@ -1157,7 +1179,9 @@ private:
     // dropping what it holds; a connection that ends with its answer ends once it was read.
     void watchUnread(bool thenClose, int lastUnread = -1, int stalledMs = 0)
     {
-        const int left = unread();
+        // An answer smaller than the bound (a poll's, most) is never held beyond it: the system
+        // is not asked.
+        const int left = m_answerHeld + AnswerHeaderMost <= SmallUnread ? 0 : unread();
         if (left <= SmallUnread) {
             releaseAnswer();
             if (thenClose)
@@ -1189,6 +1213,8 @@ private:
         releaseAnswer();
     }
     static constexpr int SmallUnread = 64 * 1024;
+    // More than the few fields of an answer's header (its status, type, length, connection).
+    static constexpr int AnswerHeaderMost = 4096;
     static constexpr int ReadCheckMs = 50;
 
     void written(const beast::error_code &ec, bool keep)
@@ -1370,6 +1396,11 @@ bool Front::listen(QString *why)
     // keeps it from this one.
     if (!ec)
         acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    // A reply goes out in more than one write: without this, each after the first waits for
+    // the till's delayed acknowledgement (some 40 ms a request on loopback). Set here, the
+    // system gives it to every connection accepted (no call a connection).
+    if (!ec)
+        acceptor.set_option(tcp::no_delay(true), ec);
     if (!ec)
         acceptor.bind(endpoint, ec);
     if (!ec)
@@ -1385,7 +1416,7 @@ bool Front::listen(QString *why)
 void Front::accept()
 {
     net::io_context &next = *contexts[m_nextContext++ % contexts.size()];
-    acceptor.async_accept(next, [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(next, m_accepted, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor.is_open())
             return;
         if (ec) {
@@ -1401,12 +1432,12 @@ void Front::accept()
         // descriptors the gate does not count: beyond a few hundred, a new one is taken up
         // here, so that no more are accepted than the threads settle, whatever their rate.
         if (unsettled.load() > MostUnsettled) {
-            take(std::move(socket), false);
+            take(std::move(socket), m_accepted, false);
         } else {
             auto executor = socket.get_executor();
             ++unsettled;
-            net::post(executor, [this, socket = std::move(socket)]() mutable {
-                take(std::move(socket), true);
+            net::post(executor, [this, socket = std::move(socket), remote = m_accepted]() mutable {
+                take(std::move(socket), remote, true);
                 --unsettled;
             });
         }
@@ -1414,13 +1445,9 @@ void Front::accept()
     });
 }
 
-void Front::take(tcp::socket socket, bool onItsThread)
+void Front::take(tcp::socket socket, const tcp::endpoint &remote, bool onItsThread)
 {
     boost::system::error_code ignored;
-    const tcp::endpoint remote = socket.remote_endpoint(ignored);
-    // A reply goes out in more than one write: without this, each after the first waits for
-    // the till's delayed acknowledgement (some 40 ms a request on loopback).
-    socket.set_option(tcp::no_delay(true), ignored);
     const std::string peer = peerOf(remote);
     std::vector<ConnectionGate::Id> cut;
     const ConnectionGate::Id id = gate.enter(peer, &cut);
