@@ -185,6 +185,21 @@ Rows ChangeNotices::storeRows(const QString &contactId, const QString &what, con
     return rows;
 }
 
+bool ChangeNotices::keptRows(const QString &contactId, const QString &what, Rows *rows)
+{
+    if (!listening())
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto store = m_stores.constFind(contactId);
+    if (store == m_stores.constEnd())
+        return false;
+    const auto kept = store->kept.constFind(what);
+    if (kept == store->kept.constEnd())
+        return false;
+    *rows = kept->rows;
+    return true;
+}
+
 void ChangeNotices::storeChanged(const QString &contactId, const QString &what)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -52,6 +52,8 @@ public:
     // when nothing is kept (and is kept only when no notice of the store came meanwhile).
     Rows storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read,
                    qint64 keptMs = 0);
+    // True with *rows when what (no keptMs) of the store is kept now: nothing is read.
+    bool keptRows(const QString &contactId, const QString &what, Rows *rows);
 
     // A till's login as the books had it when read last; kept a minute at most (its last
     // use is the books' too) and forgotten at once when it ends.

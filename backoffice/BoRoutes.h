@@ -50,6 +50,9 @@ struct Caller
     bool deliveryOnly() const { return !deliversUntil.isEmpty(); }
 };
 
+// A request's parameter as text: a text, or a number given as text.
+QString paramText(const QJsonObject &params, const char *key);
+
 struct Context
 {
     Connection &db;
@@ -71,7 +74,7 @@ struct Context
     // the tokens it kept as soon as it commits.
     bool endedLogins = false;
 
-    QString text(const char *key) const;        // a text or a number given as text
+    QString text(const char *key) const { return paramText(params, key); }
     // The store every statement of the answer is kept to: the token's over the network, never
     // as the request names it; the store the request names when the program the office runs in
     // asks (empty where it names none: see ofStore).
@@ -83,6 +86,10 @@ struct Context
 enum class SuccessForm { Text, Boolean };
 
 using Handler = Answer (*)(Context &);
+// A till's poll answered from its store's account sets alone (as accountSetsOf gives them),
+// its parameters as the till's request named them: where the office keeps those in memory, it
+// answers without the books (EmbeddedBackOffice::answerKept).
+using AccountSetsAnswer = Answer (*)(const Rows &accountSets, const QJsonObject &params);
 
 struct Route
 {
@@ -95,6 +102,9 @@ struct Route
     // password's hash). A failure it answers is the request's answer; on success the handler
     // runs as usual.
     Handler before = nullptr;
+    // Set where a till's request reads nothing but its store's account sets: the handler asks
+    // it too, with what accountSetsOf reads.
+    AccountSetsAnswer fromAccountSets = nullptr;
 };
 
 // The route that answers a request, named as the wire spells it (a program's request of
@@ -104,6 +114,13 @@ Route answer(const Request &request, Handler handler, bool writes, SuccessForm f
 {
     const wire::KnownRequest known = wire::requestOf(request);
     return Route{known.service, known.method, handler, writes, form, before};
+}
+template <typename Request>
+Route answer(const Request &request, Handler handler, AccountSetsAnswer fromAccountSets, SuccessForm form)
+{
+    Route route = answer(request, handler, false, form);
+    route.fromAccountSets = fromAccountSets;
+    return route;
 }
 
 // Every request the office answers, each once: the groups' tables below, in one.
@@ -157,6 +174,8 @@ void markDataChanged(Connection &db, const QString &contactId);
 // A store's account sets, every column, as the office keeps them for the tills' polls (read
 // from the books without notices, or while it keeps none).
 Rows accountSetsOf(Connection &db, ChangeNotices *notices, const QString &contactId);
+// The one of those account sets named sobId (empty: none is).
+Row accountSetIn(const Rows &accountSets, const QString &sobId);
 // The login period open now of a cashier on a device (empty: none); openPeriodOf opens one
 // where none is.
 QString periodOf(Connection &db, const QString &userId, const QString &deviceId);

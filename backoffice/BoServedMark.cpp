@@ -136,6 +136,19 @@ BooksRestore ServedMark::takeBooks(Connection &db)
     return restore;
 }
 
+bool ServedMark::due()
+{
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;   // another request is marking it now
+    return !m_books.isEmpty() && !lookedLately(QDateTime::currentDateTimeUtc());
+}
+
+bool ServedMark::lookedLately(const QDateTime &now) const
+{
+    return m_lastLook.isValid() && m_lastLook.msecsTo(now) >= 0 && m_lastLook.msecsTo(now) < 1000;
+}
+
 void ServedMark::note(Connection &db, bool force)
 {
     std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
@@ -144,7 +157,7 @@ void ServedMark::note(Connection &db, bool force)
     else if (!lock.try_lock())
         return;   // another request is marking it now
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (m_books.isEmpty() || (!force && m_lastLook.isValid() && m_lastLook.msecsTo(now) >= 0 && m_lastLook.msecsTo(now) < 1000))
+    if (m_books.isEmpty() || (!force && lookedLately(now)))
         return;
     m_lastLook = now;
     qint64 place = -1;

@@ -43,11 +43,17 @@ public:
     // After a request: marks how far the books are served, at most once a second (a read of
     // one row), and always when forced (the office's end).
     void note(Connection &db, bool force = false);
+    // Whether note() would look at the books now: a request answered without them (a till's
+    // poll from what the office keeps) is answered with them instead while it would, so that
+    // the mark keeps up with a server whose tills only poll.
+    bool due();
 
     QString path() const { return m_path; }
 
 private:
     void write(const QString &books, qint64 place);
+    // Under m_mutex: the books were looked at less than a second before now.
+    bool lookedLately(const QDateTime &now) const;
 
     QString m_path;
     QString m_books;

@@ -246,7 +246,7 @@ QString deliveryRefusal(const Context &c, const QDateTime &settled, bool settleG
     return QString();
 }
 
-QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params,
+QString notCallersOwn(const Caller &caller, const QJsonObject &params,
                       const std::function<bool(const QString &sobId)> &isStoresAccountSet)
 {
     const QString contactId = named(params, "ContactId");
@@ -256,11 +256,7 @@ QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &p
     if (!deviceId.isEmpty() && deviceId != caller.deviceId)
         return QStringLiteral("device %1").arg(deviceId);
     const QString sobId = named(params, "SOBId");
-    if (!sobId.isEmpty()
-        && !(isStoresAccountSet ? isStoresAccountSet(sobId)
-                                : db.scalar(QStringLiteral("SELECT 1 FROM account_set WHERE sob_id = ? AND contact_id = ?"),
-                                            {sobId, caller.contactId})
-                                      .isValid()))
+    if (!sobId.isEmpty() && !isStoresAccountSet(sobId))
         return QStringLiteral("account set %1").arg(sobId);
     for (const char *key : {"UserId", "CreateUserId"}) {
         const QString userId = named(params, key);

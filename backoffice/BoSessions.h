@@ -65,10 +65,9 @@ void endUsersSessions(Connection &db, const QString &userId);
 // Empty when every store, account set, device and user the request names is the caller's
 // (a token is one user on one till: no request names another user, of its store or not);
 // otherwise what is not.
-// isStoresAccountSet, when given, says whether an account set is the caller's store's in its
-// stead of the books.
-QString notCallersOwn(Connection &db, const Caller &caller, const QJsonObject &params,
-                      const std::function<bool(const QString &sobId)> &isStoresAccountSet = {});
+// isStoresAccountSet says whether an account set is the caller's store's.
+QString notCallersOwn(const Caller &caller, const QJsonObject &params,
+                      const std::function<bool(const QString &sobId)> &isStoresAccountSet);
 
 // Wrong passwords slow the one who sends them: counted per account (as the office found it)
 // from one address, and per address over every account, so that guesses from elsewhere

@@ -131,6 +131,8 @@ struct EmbeddedBackOffice::Impl
     QString respond(const bo::Route &entry, const QJsonObject &params, const QString &route,
                    const bo::Caller *caller, const QString &peer, bool overNetwork, Served *served = nullptr,
                    DocumentTimes *times = nullptr);
+    // The reply text of an answer, in its request's form; what it came to into served.
+    static QString replyOf(const bo::Route &entry, const bo::Answer &answer, Served *served);
     bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context, bo::StoreLock when);
     // What the office wrote, known to what it keeps at once (the books' notice follows).
     void wrote(const bo::Route &entry, const bo::Context &context);
@@ -426,6 +428,13 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
     if (faulted)
         return QString();
 
+    const QString text = replyOf(entry, answer, served);
+    phase[bo::SaveTimes::Answer] += clock.lap();
+    return text;
+}
+
+QString EmbeddedBackOffice::Impl::replyOf(const bo::Route &entry, const bo::Answer &answer, Served *served)
+{
     if (served) {
         served->outcome = wire::outcomeOf(QLatin1String(entry.method), answer.success, answer.data, answer.message);
         if (answer.success && QLatin1String(entry.service) == QLatin1String(StandIn::Service)
@@ -441,9 +450,7 @@ QString EmbeddedBackOffice::Impl::respond(const bo::Route &entry, const QJsonObj
     if (!answer.data.isUndefined())
         reply.insert(QStringLiteral("Data"), answer.data);
     reply.insert(QStringLiteral("Message"), answer.message);
-    const QString text = replyText(reply);
-    phase[bo::SaveTimes::Answer] += clock.lap();
-    return text;
+    return replyText(reply);
 }
 
 namespace {
@@ -776,6 +783,14 @@ bool openRequest(const QString &service, const QString &method)
 // write.
 constexpr qint64 TouchEveryMs = 60 * 1000;
 
+// Whether a login last used at lastUsed (from lastAddress) is marked used now, from peer: with
+// where it was used from (what the operator's list of tills shows), at once at the login's
+// first request, then with the minute's mark.
+bool touchDue(qint64 now, qint64 lastUsed, const QString &lastAddress, const QString &peer)
+{
+    return now - lastUsed > TouchEveryMs || (lastAddress.isEmpty() && !peer.isEmpty());
+}
+
 } // namespace
 
 int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, const QByteArray &body,
@@ -827,11 +842,8 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
             *message = QStringLiteral("参数格式错误");
             return 400;
         }
-        const QString foreign = bo::notCallersOwn(db, *caller, *params, [&](const QString &sobId) {
-            for (const bo::Row &set : bo::accountSetsOf(db, notices.get(), caller->contactId))
-                if (set.value(QStringLiteral("sob_id")).toString() == sobId)
-                    return true;
-            return false;
+        const QString foreign = bo::notCallersOwn(*caller, *params, [&](const QString &sobId) {
+            return !bo::accountSetIn(bo::accountSetsOf(db, notices.get(), caller->contactId), sobId).isEmpty();
         });
         if (!foreign.isEmpty()) {
             qWarning() << "a till of store" << caller->contactId << "on device" << caller->deviceId
@@ -839,10 +851,8 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
             *message = QStringLiteral("登录信息与本店不符，请重新登录");
             return 401;
         }
-        // With where it was used from (what the operator's list of tills shows): at once at the
-        // login's first request, then with the minute's mark.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (now - lastUsed > TouchEveryMs || (lastAddress.isEmpty() && !peer.isEmpty())) {
+        if (touchDue(now, lastUsed, lastAddress, peer)) {
             // One row of its own, one statement: on PostgreSQL it needs no lock but the row's
             // (and must not wait for the whole chain's writer); SQLite has its one writer.
             if (onPostgres()) {
@@ -952,6 +962,38 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     return served;
 }
 
+bool EmbeddedBackOffice::answerKept(const QString &service, const QString &method, const QByteArray &body,
+                                    const QString &route, const QString &token, const QString &peer, Served *served)
+{
+    // Whatever is not plainly answered from what the office keeps goes the books' way, which
+    // says why it is refused where it is: a token not kept or ended, its use to be marked, the
+    // account sets not kept, a request that names what is not its till's, the served mark's look.
+    if (!d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0)
+        return false;
+    QString wrong;
+    const bo::Route *entry = d->find(service, method, route, &wrong);
+    if (!entry || !entry->fromAccountSets || openRequest(service, method) || token.trimmed().isEmpty())
+        return false;
+    bo::ChangeNotices::Login kept;
+    if (!d->notices->login(bo::tokenDigest(token.trimmed()), &kept) || kept.caller.deliveryOnly()
+        || touchDue(QDateTime::currentMSecsSinceEpoch(), kept.lastUsedMs, kept.lastAddress, peer))
+        return false;
+    bo::Rows sets;
+    QJsonObject params;
+    if (!d->notices->keptRows(kept.caller.contactId, QLatin1String(bo::ChangeNotices::AccountSets), &sets)
+        || !Impl::parse(body, &params)
+        || !bo::notCallersOwn(kept.caller, params, [&sets](const QString &sobId) {
+                return !bo::accountSetIn(sets, sobId).isEmpty();
+            }).isEmpty()
+        || (d->servedMark && d->servedMark->due()))
+        return false;
+    params.insert(QStringLiteral("ContactId"), kept.caller.contactId);
+    *served = Served();
+    served->till = kept.caller.deviceId;
+    served->body = Impl::replyOf(*entry, entry->fromAccountSets(sets, params), served);
+    return true;
+}
+
 int EmbeddedBackOffice::admits(const QString &token, const QString &peer)
 {
     if (!d->booksFault.isEmpty())
@@ -1027,7 +1069,7 @@ QString EmbeddedBackOffice::databasePath() const
 
 namespace bo {
 
-QString Context::text(const char *key) const
+QString paramText(const QJsonObject &params, const char *key)
 {
     const QJsonValue v = params.value(QLatin1String(key));
     if (v.isDouble())
@@ -1221,6 +1263,14 @@ Rows accountSetsOf(Connection &db, ChangeNotices *notices, const QString &contac
         return db.select(QStringLiteral("SELECT * FROM account_set WHERE contact_id = ? ORDER BY sob_id"), {contactId});
     };
     return notices ? notices->storeRows(contactId, QLatin1String(ChangeNotices::AccountSets), read) : read();
+}
+
+Row accountSetIn(const Rows &accountSets, const QString &sobId)
+{
+    for (const Row &set : accountSets)
+        if (set.value(QStringLiteral("sob_id")).toString() == sobId)
+            return set;
+    return Row();
 }
 
 void markDataChanged(Connection &db, const QString &contactId)

@@ -365,7 +365,17 @@ public:
     std::vector<std::unique_ptr<net::io_context>> contexts;
     net::io_context &io;
     std::optional<net::ssl::context> tls;
-    tcp::acceptor acceptor{io};
+    // Each context's thread accepts its own connections on a listening socket of its own (the
+    // system deals the connections out among them): a connection accepted by one thread and
+    // handed to another woke both, which cost the server as much again as the poll it brought.
+    struct Listening
+    {
+        explicit Listening(net::io_context &context) : acceptor(context), pause(context) {}
+        tcp::acceptor acceptor;
+        net::steady_timer pause;
+        tcp::endpoint peer;   // of the connection being accepted
+    };
+    std::vector<std::unique_ptr<Listening>> listening;
     int port = 0;
     ConnectionGate gate;
     LiveTokens tokens;
@@ -383,9 +393,6 @@ public:
     FairLane loginLane;
     HealthCheck health;
     std::atomic<bool> stopping{false};
-    // Connections accepted and not yet taken up, or cut and not yet closed.
-    std::atomic<int> unsettled{0};
-    static constexpr int MostUnsettled = 256;
     // Connections ended since the memory they held was last given back to the system.
     std::atomic<int> ended{0};
 
@@ -397,9 +404,9 @@ public:
     void handshakeFailed(const std::string &peer, const beast::error_code &ec);
 
 private:
-    void accept();
-    // onItsThread: on the thread of the socket's context (else its start goes there).
-    void take(tcp::socket socket, bool onItsThread);
+    void accept(Listening &on);
+    // On the thread of the socket's context.
+    void take(tcp::socket socket, const tcp::endpoint &remote);
     void trimNowAndThen();
     void stop();
 
@@ -408,9 +415,7 @@ private:
     // Keeps the threads serving until the server stops and its last connection is gone
     // (under m_sessionsMutex).
     std::vector<net::executor_work_guard<net::io_context::executor_type>> m_working;
-    net::steady_timer m_acceptPause{io};
     net::steady_timer m_trim{io};
-    size_t m_nextContext = 0;
 };
 
 ConnectionGate::Limits gateLimits()
@@ -579,10 +584,7 @@ public:
     // From any thread: the connection is closed (its pending reads end).
     void cut()
     {
-        later([self = shared_from_this()] {
-            self->close();
-            --self->m_front.unsettled;
-        });
+        later([self = shared_from_this()] { self->close(); });
     }
     // From any thread: the server stops; a connection waiting for its next request ends now.
     void stopIfWaiting()
@@ -988,13 +990,7 @@ private:
                 QString::fromStdString(service), QString::fromStdString(method),
                 QByteArray::fromStdString(self->m_request.body().text), QString::fromStdString(self->m_route),
                 QString::fromStdString(self->m_token), QString::fromStdString(self->m_peer));
-            Answer answer;
-            answer.status = served.status;
-            answer.body = served.body.toStdString();
-            answer.handled = true;
-            answer.what = what;
-            answer.till = served.till;
-            answer.outcome = QLatin1String(wire::outcomeWord(served.outcome));
+            Answer answer = self->officeAnswer(served, what);
             if (login) {
                 const bool refused = served.outcome != wire::Outcome::Ok;
                 self->m_front.gate.loginAnswered(self->m_peer, refused);
@@ -1006,15 +1002,23 @@ private:
                     self->m_front.devices.answered(deviceKey);
                 }
             }
-            if (served.status == 200 && !served.till.isEmpty())
-                self->m_front.tokens.took(self->m_token);
-            else if (served.status == 401)
-                self->m_front.tokens.refused(self->m_token);
             self->answerFromWorker(std::move(answer));
         };
         // An asker whose readers have not taken what it was answered waits for them.
         if (m_front.answerBytes.full(askerKey()))
             return busy(what);
+        // A till's poll the office answers from what it keeps is answered here, on the
+        // connection's own thread: handing it to a books' worker and back would cost the
+        // server more than the answer (two threads woken a poll, of 80 polls a second for 200
+        // idle tills). What the office cannot answer so goes the books' way below.
+        if (m_tokenLive && !login) {
+            EmbeddedBackOffice::Served served;
+            if (m_front.office.answerKept(QString::fromStdString(service), QString::fromStdString(method),
+                                          QByteArray::fromStdString(m_request.body().text),
+                                          QString::fromStdString(m_route), QString::fromStdString(m_token),
+                                          QString::fromStdString(m_peer), &served))
+                return send(officeAnswer(served, what));
+        }
         FairLane::Job lane;
         lane.run = std::move(job);
         lane.refused = [self = shared_from_this(), what] {
@@ -1043,6 +1047,24 @@ private:
         }
         if (!taken)
             busy(what);
+    }
+
+    // The office's answer as the connection sends and logs it; what it said of the token
+    // decides whether the token's requests are a till's.
+    Answer officeAnswer(const EmbeddedBackOffice::Served &served, const QString &what)
+    {
+        Answer answer;
+        answer.status = served.status;
+        answer.body = served.body.toStdString();
+        answer.handled = true;
+        answer.what = what;
+        answer.till = served.till;
+        answer.outcome = QLatin1String(wire::outcomeWord(served.outcome));
+        if (served.status == 200 && !served.till.isEmpty())
+            m_front.tokens.took(m_token);
+        else if (served.status == 401)
+            m_front.tokens.refused(m_token);
+        return answer;
     }
 
     void refuse(int status, const QString &message)
@@ -1157,7 +1179,9 @@ private:
     // dropping what it holds; a connection that ends with its answer ends once it was read.
     void watchUnread(bool thenClose, int lastUnread = -1, int stalledMs = 0)
     {
-        const int left = unread();
+        // An answer smaller than the bound (a poll's, most) is never held beyond it: the system
+        // is not asked.
+        const int left = m_answerHeld + AnswerHeaderMost <= SmallUnread ? 0 : unread();
         if (left <= SmallUnread) {
             releaseAnswer();
             if (thenClose)
@@ -1189,6 +1213,8 @@ private:
         releaseAnswer();
     }
     static constexpr int SmallUnread = 64 * 1024;
+    // More than the few fields of an answer's header (its status, type, length, connection).
+    static constexpr int AnswerHeaderMost = 4096;
     static constexpr int ReadCheckMs = 50;
 
     void written(const beast::error_code &ec, bool keep)
@@ -1272,10 +1298,8 @@ void Front::cut(ConnectionGate::Id id)
         if (it != m_sessions.end())
             session = it->second.lock();
     }
-    if (session) {
-        ++unsettled;
+    if (session)
         session->cut();
-    }
 }
 
 // Never a body, a header's value or a token: what was asked, by whom, and how it went. A
@@ -1364,64 +1388,76 @@ bool Front::listen(QString *why)
                    .arg(where, QString::fromStdString(ec ? ec.message() : std::string("no address")));
         return false;
     }
-    const tcp::endpoint endpoint = found.begin()->endpoint();
-    acceptor.open(endpoint.protocol(), ec);
-    // A server started again at once takes its address back from the connections of the one
-    // before that the system still keeps (TIME-WAIT); another server listening on it still
-    // keeps it from this one.
-    if (!ec)
-        acceptor.set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec)
-        acceptor.bind(endpoint, ec);
-    if (!ec)
-        acceptor.listen(ListenBacklog, ec);
-    if (ec) {
-        *why = QStringLiteral("cannot listen on %1: %2").arg(where, QString::fromStdString(ec.message()));
-        return false;
+    tcp::endpoint endpoint = found.begin()->endpoint();
+    using ShareAddress = net::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+    // The address is bound alone first: another server listening on it keeps it from this one
+    // (and, once this one listens, this one keeps it from the next, whose own first bind fails
+    // the same way), whatever the sharing among this server's own sockets. A server started
+    // again at once takes its address back from the connections of the one before that the
+    // system still keeps (TIME-WAIT).
+    {
+        tcp::acceptor alone(io);
+        alone.open(endpoint.protocol(), ec);
+        if (!ec)
+            alone.set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec)
+            alone.bind(endpoint, ec);
+        if (!ec)
+            endpoint.port(alone.local_endpoint(ec).port());
+        if (ec) {
+            *why = QStringLiteral("cannot listen on %1: %2").arg(where, QString::fromStdString(ec.message()));
+            return false;
+        }
     }
-    port = acceptor.local_endpoint().port();
+    for (const auto &context : contexts) {
+        listening.push_back(std::make_unique<Listening>(*context));
+        tcp::acceptor &acceptor = listening.back()->acceptor;
+        acceptor.open(endpoint.protocol(), ec);
+        if (!ec)
+            acceptor.set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec)
+            acceptor.set_option(ShareAddress(true), ec);
+        // A reply goes out in more than one write: without this, each after the first waits
+        // for the till's delayed acknowledgement (some 40 ms a request on loopback). Set here,
+        // the system gives it to every connection accepted (no call a connection).
+        if (!ec)
+            acceptor.set_option(tcp::no_delay(true), ec);
+        if (!ec)
+            acceptor.bind(endpoint, ec);
+        if (!ec)
+            acceptor.listen(ListenBacklog, ec);
+        if (ec) {
+            *why = QStringLiteral("cannot listen on %1: %2").arg(where, QString::fromStdString(ec.message()));
+            return false;
+        }
+    }
+    port = endpoint.port();
     return true;
 }
 
-void Front::accept()
+void Front::accept(Listening &on)
 {
-    net::io_context &next = *contexts[m_nextContext++ % contexts.size()];
-    acceptor.async_accept(next, [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !acceptor.is_open())
+    on.acceptor.async_accept(on.peer, [this, &on](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !on.acceptor.is_open())
             return;
         if (ec) {
             // Out of descriptors or memory for a moment: the connections already held go on.
-            m_acceptPause.expires_after(100ms);
-            m_acceptPause.async_wait([this](beast::error_code) { accept(); });
+            on.pause.expires_after(100ms);
+            on.pause.async_wait([this, &on](beast::error_code) { accept(on); });
             return;
         }
-        // The connection is taken up on its own thread (the contexts in turn): a TLS
-        // session costs some of a core to set up, and a burst of them (a thousand half
-        // handshakes) must not keep the next connection waiting to be accepted.
-        // Connections accepted and not yet taken up, or cut and not yet closed, hold
-        // descriptors the gate does not count: beyond a few hundred, a new one is taken up
-        // here, so that no more are accepted than the threads settle, whatever their rate.
-        if (unsettled.load() > MostUnsettled) {
-            take(std::move(socket), false);
-        } else {
-            auto executor = socket.get_executor();
-            ++unsettled;
-            net::post(executor, [this, socket = std::move(socket)]() mutable {
-                take(std::move(socket), true);
-                --unsettled;
-            });
-        }
-        accept();
+        // Taken up here, on the thread that serves it, before the next is accepted: a thread
+        // accepts no more connections than it settles, whatever their rate (a TLS session
+        // costs some of a core to set up, and a burst of them, a thousand half handshakes, is
+        // dealt out among the threads by the system).
+        take(std::move(socket), on.peer);
+        accept(on);
     });
 }
 
-void Front::take(tcp::socket socket, bool onItsThread)
+void Front::take(tcp::socket socket, const tcp::endpoint &remote)
 {
     boost::system::error_code ignored;
-    const tcp::endpoint remote = socket.remote_endpoint(ignored);
-    // A reply goes out in more than one write: without this, each after the first waits for
-    // the till's delayed acknowledgement (some 40 ms a request on loopback).
-    socket.set_option(tcp::no_delay(true), ignored);
     const std::string peer = peerOf(remote);
     std::vector<ConnectionGate::Id> cut;
     const ConnectionGate::Id id = gate.enter(peer, &cut);
@@ -1433,21 +1469,21 @@ void Front::take(tcp::socket socket, bool onItsThread)
         socket.close(ignored);
         return;
     }
-    auto executor = socket.get_executor();
     auto session = std::make_shared<Session>(*this, std::move(socket), id, peer);
     add(id, session);
-    if (onItsThread)
-        session->start();
-    else
-        net::post(executor, [session] { session->start(); });
+    session->start();
 }
 
 void Front::stop()
 {
     stopping = true;
-    boost::system::error_code ignored;
-    acceptor.close(ignored);
-    m_acceptPause.cancel();
+    // Each listening socket is closed on its own thread (whose accept it ends).
+    for (const auto &on : listening)
+        net::post(on->acceptor.get_executor(), [&on = *on] {
+            boost::system::error_code ignored;
+            on.acceptor.close(ignored);
+            on.pause.cancel();
+        });
     m_trim.cancel();
     std::vector<std::shared_ptr<Session>> open;
     {
@@ -1483,7 +1519,8 @@ void Front::run(const sigset_t &stopSignals, int *stopSignal)
         for (const auto &context : contexts)
             m_working.push_back(net::make_work_guard(*context));
     }
-    accept();
+    for (const auto &on : listening)
+        net::post(on->acceptor.get_executor(), [this, &on = *on] { accept(on); });
     trimNowAndThen();
     std::vector<std::thread> serving;
     for (const auto &context : contexts)

@@ -10,7 +10,9 @@
 //   (a length, chunks), and a compressed body is refused, never inflated. A request that does
 //   not arrive whole within RequestDeadline of the moment the connection began to wait for it
 //   is cut.
-// - Tills (a request for a token the office took lately) go straight to the books' workers.
+// - Tills (a request for a token the office took lately) go straight to the books' workers;
+//   a till's poll the office answers from what it keeps in memory is answered on the
+//   connection's own thread, without one (EmbeddedBackOffice::answerKept).
 //   Strangers (no such token) share a bounded part of them (a FairLane), and their bodies a
 //   bounded part of the memory; logins hash on a pool of their own (another FairLane, the
 //   tills' addresses first, the others' on what the cores leave), outside the books' workers;

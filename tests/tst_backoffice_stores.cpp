@@ -60,11 +60,23 @@ struct Till
         moved.office = other;
         return moved;
     }
+    // Asked as a server's front asks: from what the office keeps where it answers so, else
+    // through its books.
+    EmbeddedBackOffice::Served served(const char *service, const char *method, const char *route,
+                                      const QJsonObject &params, bool *kept = nullptr) const
+    {
+        const QByteArray body = QJsonDocument(params).toJson(QJsonDocument::Compact);
+        EmbeddedBackOffice::Served answer;
+        const bool fromKept = office->answerKept(QLatin1String(service), QLatin1String(method), body,
+                                                 QLatin1String(route), token, QString(), &answer);
+        if (kept)
+            *kept = fromKept;
+        return fromKept ? answer
+                        : office->serve(QLatin1String(service), QLatin1String(method), body, QLatin1String(route), token);
+    }
     int status(const char *service, const char *method, const char *route, const QJsonObject &params = {}) const
     {
-        return office->serve(QLatin1String(service), QLatin1String(method),
-                             QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token)
-            .status;
+        return served(service, method, route, params).status;
     }
     // What the till's selling window polls: whether the store's data changed since a time.
     QString changedSince(const QString &since) const
@@ -86,9 +98,7 @@ struct Till
 
     QJsonObject ask(const char *service, const char *method, const char *route, const QJsonObject &params) const
     {
-        return StringUtil::QStringToQJson(office->serve(QLatin1String(service), QLatin1String(method),
-                                    QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token)
-                          .body);
+        return StringUtil::QStringToQJson(served(service, method, route, params).body);
     }
     QJsonObject counter() const
     {
@@ -174,6 +184,7 @@ private slots:
     void anEndedLoginIsRefusedAtEveryOffice_data();
     void anEndedLoginIsRefusedAtEveryOffice();
     void aChangeWhileTheNoticesAreCutIsNotMissed();
+    void aPollIsAnsweredFromWhatTheOfficeKeeps();
 
 private:
     Till logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store, const QString &memberCode);
@@ -761,6 +772,63 @@ void TestBackOfficeStores::aChangeWhileTheNoticesAreCutIsNotMissed()
     // Listening again, the office keeps what it reads and is told of its change as before.
     QTRY_COMPARE(listeners(), 2);
     changeAndSee();
+}
+
+// A till's polls, once the office keeps its login and its store's account sets, are answered
+// without the books (on the server's connection thread), as the books would answer them; what
+// is not plainly the till's own, or not a poll, is left to the books, which say why.
+void TestBackOfficeStores::aPollIsAnsweredFromWhatTheOfficeKeeps()
+{
+    if (!TestBooks::onPostgres())
+        QSKIP("the books tell nothing on SQLite: the one server reads them");
+    const Till till = logIn(*m_second, "store001", Store, "8800001");
+    QVERIFY(!till.token.isEmpty());
+    bo::Connection db(QStringLiteral("stores-kept-") + newKey(), m_books);
+    const QString since = db.scalar("SELECT data_changed_at FROM account_set WHERE sob_id = ?", {till.sobId}).toString();
+    struct Poll
+    {
+        const char *service, *method, *route;
+        QJsonObject params;
+    };
+    const std::vector<Poll> polls{
+        {"WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime", {}},
+        {"WSModule", "checkUpdateData", "Sync/CheckUpdateData", {{"SOBId", till.sobId}, {"LastDownloadTime", since}}},
+        {"WSModule", "checkUpdateData", "Sync/CheckUpdateData", {{"SOBId", till.sobId}, {"LastDownloadTime", "2000-01-01"}}},
+        {"WSModule", "checkUpdateData", "Sync/CheckUpdateData", {{"SOBId", "no-such-set"}, {"LastDownloadTime", since}}}};
+    // The first asks read the books (and keep what they read, once the office listens).
+    QTRY_VERIFY([&] {
+        bool kept = false;
+        till.served(polls[0].service, polls[0].method, polls[0].route, polls[0].params, &kept);
+        return kept;
+    }());
+    for (const Poll &poll : polls) {
+        bool kept = false;
+        const EmbeddedBackOffice::Served fromKept = till.served(poll.service, poll.method, poll.route, poll.params, &kept);
+        const bool known = poll.params.value("SOBId").toString() != "no-such-set";
+        QCOMPARE(kept, known);
+        const EmbeddedBackOffice::Served fromBooks =
+            m_second->serve(QLatin1String(poll.service), QLatin1String(poll.method),
+                            QJsonDocument(poll.params).toJson(QJsonDocument::Compact), QLatin1String(poll.route), till.token);
+        QCOMPARE(fromKept.status, fromBooks.status);
+        QCOMPARE(fromKept.body, fromBooks.body);
+        QCOMPARE(fromKept.till, fromBooks.till);
+        QCOMPARE(int(fromKept.outcome), int(fromBooks.outcome));
+    }
+    QCOMPARE(m_second->serve("WSModule", "checkUpdateData", QJsonDocument(polls[3].params).toJson(), "Sync/CheckUpdateData",
+                             till.token)
+                 .status,
+             401);
+    // Not a poll, another store's, or no live token: the books'.
+    bool kept = true;
+    till.served("WSCommon", "getSobStateAndVersion", "Sale/getSobStateAndVersion", {{"SOBId", till.sobId}}, &kept);
+    QVERIFY(!kept);
+    till.served("WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+                {{"SOBId", till.sobId}, {"LastDownloadTime", since}, {"ContactId", "another-store"}}, &kept);
+    QVERIFY(!kept);
+    Till forged = till;
+    forged.token = newKey();
+    QCOMPARE(forged.served(polls[0].service, polls[0].method, polls[0].route, polls[0].params, &kept).status, 401);
+    QVERIFY(!kept);
 }
 
 QTEST_MAIN(TestBackOfficeStores)

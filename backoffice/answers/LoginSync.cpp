@@ -478,21 +478,17 @@ Row accountSetNamed(const Context &c, const QString &sobId)
     if (!c.caller)
         return c.db.selectOne(QStringLiteral("SELECT * FROM account_set WHERE sob_id = ? AND ") + ofStore("contact_id"),
                               {sobId, c.store(), c.store()});
-    for (const Row &set : accountSetsOf(c.db, c.notices, c.caller->contactId))
-        if (t(set, "sob_id") == sobId)
-            return set;
-    return Row();
+    return accountSetIn(accountSetsOf(c.db, c.notices, c.caller->contactId), sobId);
 }
 
 // Download times travel as "yyyy-MM-dd HH:mm:ss" or, before the first download, as a bare
 // date; change stamps carry milliseconds, so a change in the very second of a download
 // counts as newer (one synchronisation too many rather than one missed).
-Answer checkUpdateData(Context &c)
+Answer updateSince(const Row &sob, const QJsonObject &params)
 {
-    const Row sob = accountSetNamed(c, c.text("SOBId"));
     if (sob.isEmpty())
         return Answer::fail(QStringLiteral("账套不存在"));
-    QString since = c.text("LastDownloadTime").trimmed();
+    QString since = paramText(params, "LastDownloadTime").trimmed();
     since.replace(QLatin1Char('T'), QLatin1Char(' '));
     const QString resetAt = t(sob, "reset_at");
     if (!resetAt.isEmpty() && resetAt > since)
@@ -500,6 +496,16 @@ Answer checkUpdateData(Context &c)
     if (t(sob, "data_changed_at") > since)
         return Answer::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("1"));
     return Answer{false, QJsonValue(QJsonValue::Undefined), QStringLiteral("0")};
+}
+
+Answer checkUpdateOf(const Rows &accountSets, const QJsonObject &params)
+{
+    return updateSince(accountSetIn(accountSets, paramText(params, "SOBId")), params);
+}
+
+Answer checkUpdateData(Context &c)
+{
+    return updateSince(accountSetNamed(c, c.text("SOBId")), c.params);
 }
 
 Answer syncData(Context &c)
@@ -617,18 +623,26 @@ Answer insertLogo(Context &c)
 
 // Asked without an account set: the counter talks to one store at a time, so the latest
 // download of any account set is this counter's.
-Answer getLastDownloadTime(Context &c)
+Answer lastDownloadOf(const QString &last)
 {
-    QString last;
-    if (c.caller) {
-        for (const Row &set : accountSetsOf(c.db, c.notices, c.caller->contactId))
-            last = qMax(last, t(set, "last_download_time"));
-    } else {
-        last = c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set")).toString();
-    }
     if (last.isEmpty())
         return Answer::fail(QStringLiteral("尚未同步数据"));
     return Answer::ok(last);
+}
+
+Answer lastDownloadIn(const Rows &accountSets, const QJsonObject &)
+{
+    QString last;
+    for (const Row &set : accountSets)
+        last = qMax(last, t(set, "last_download_time"));
+    return lastDownloadOf(last);
+}
+
+Answer getLastDownloadTime(Context &c)
+{
+    if (c.caller)
+        return lastDownloadIn(accountSetsOf(c.db, c.notices, c.caller->contactId), c.params);
+    return lastDownloadOf(c.db.scalar(QStringLiteral("SELECT max(last_download_time) FROM account_set")).toString());
 }
 
 Answer getSobStateAndVersion(Context &c)
@@ -700,13 +714,13 @@ void addLoginAndSyncRoutes(std::vector<Route> &table)
     table.insert(table.end(), {
         answer(StandIn::Login, userLogin, true, SuccessForm::Text, checkLogin),
         answer(StandIn::GetVersion, getVersion, false, SuccessForm::Text),
-        answer(StandIn::CheckUpdate, checkUpdateData, false, SuccessForm::Text),
+        answer(StandIn::CheckUpdate, checkUpdateData, checkUpdateOf, SuccessForm::Text),
         answer(StandIn::SyncData, syncData, true, SuccessForm::Text),
         answer(StandIn::UploadLog, uploadDataStatisLog, true, SuccessForm::Text, checkUsageRows),
         answer(StandIn::InsertLogo, insertLogo, true, SuccessForm::Text),
         answer(StandIn::EditPassword, editPassword, true, SuccessForm::Boolean, checkPasswordChange),
         answer(StandIn::Logout, userLogout, true, SuccessForm::Text),
-        answer(wire::request::GetLastDownloadTime, getLastDownloadTime, false, SuccessForm::Text),
+        answer(wire::request::GetLastDownloadTime, getLastDownloadTime, lastDownloadIn, SuccessForm::Text),
         answer(wire::request::GetSobStateAndVersion, getSobStateAndVersion, false, SuccessForm::Text),
         answer(wire::request::ClearDB, clearDB, true, SuccessForm::Text)});
 }
