@@ -509,20 +509,43 @@ class Session : public std::enable_shared_from_this<Session>
             }
             for (;;) {
                 work();
+                std::vector<std::function<void()>> after;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (m_queued.empty()) {
+                        m_running = false;
+                        after.swap(m_after);
+                    } else {
+                        work = std::move(m_queued.front());
+                        m_queued.pop_front();
+                        continue;
+                    }
+                }
+                for (const auto &then : after)
+                    then();
+                return;
+            }
+        }
+        // From work in the order: then runs once this thread has left the order. A hand-off
+        // to the connection's thread made from inside it would wake that thread only to find
+        // the order still held (its work then run here after all).
+        void afterwards(std::function<void()> then)
+        {
+            {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_queued.empty()) {
-                    m_running = false;
+                if (m_running) {
+                    m_after.push_back(std::move(then));
                     return;
                 }
-                work = std::move(m_queued.front());
-                m_queued.pop_front();
             }
+            then();
         }
 
     private:
         std::mutex m_mutex;
         bool m_running = false;
         std::deque<std::function<void()>> m_queued;
+        std::vector<std::function<void()>> m_after;
     };
 
     // A completion handler run in the connection's order.
@@ -1142,13 +1165,15 @@ private:
         // the connection's order (the books' worker that made it, most often), as far as the
         // system takes it: no deadline to arm nor operation to queue across threads for a
         // reply that fits in the socket's buffer, the till's. What follows it (the log, the
-        // next read or the close) runs on the connection's thread, in its order; a reply the
-        // system takes only part of is written the asynchronous way, its stall bounded as
-        // every other.
+        // next read or the close) runs on the connection's thread, in its order, handed
+        // there once this thread has left the order; a reply the system takes only part of is
+        // written the asynchronous way, its stall bounded as every other.
         if (!m_secure) {
             beast::error_code broke;
             if (writeAtOnce(broke))
-                return later([self = shared_from_this(), broke, keep] { self->written(broke, keep); });
+                return m_serial.afterwards([self = shared_from_this(), broke, keep] {
+                    self->later([self, broke, keep] { self->written(broke, keep); });
+                });
         }
         writeSome(keep);
     }
