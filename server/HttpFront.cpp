@@ -34,6 +34,7 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -44,12 +45,12 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <limits>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -513,20 +514,43 @@ class Session : public std::enable_shared_from_this<Session>
             }
             for (;;) {
                 work();
+                std::vector<std::function<void()>> after;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (m_queued.empty()) {
+                        m_running = false;
+                        after.swap(m_after);
+                    } else {
+                        work = std::move(m_queued.front());
+                        m_queued.pop_front();
+                        continue;
+                    }
+                }
+                for (const auto &then : after)
+                    then();
+                return;
+            }
+        }
+        // From work in the order: then runs once this thread has left the order. A hand-off
+        // to the connection's thread made from inside it would wake that thread only to find
+        // the order still held (its work then run here after all).
+        void afterwards(std::function<void()> then)
+        {
+            {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_queued.empty()) {
-                    m_running = false;
+                if (m_running) {
+                    m_after.push_back(std::move(then));
                     return;
                 }
-                work = std::move(m_queued.front());
-                m_queued.pop_front();
             }
+            then();
         }
 
     private:
         std::mutex m_mutex;
         bool m_running = false;
         std::deque<std::function<void()>> m_queued;
+        std::vector<std::function<void()>> m_after;
     };
 
     // A completion handler run in the connection's order.
@@ -757,6 +781,20 @@ private:
 
     static int fieldCount(const Request &request) { return int(std::distance(request.begin(), request.end())); }
 
+    // "/SERVICE/METHOD", neither name empty nor holding a '/': the office's two names.
+    static bool officeNames(const std::string &path, std::string *service, std::string *method)
+    {
+        if (path.size() < 4 || path[0] != '/')
+            return false;
+        const std::size_t slash = path.find('/', 1);
+        if (slash == std::string::npos || slash == 1 || slash + 1 == path.size()
+            || path.find('/', slash + 1) != std::string::npos)
+            return false;
+        *service = path.substr(1, slash - 1);
+        *method = path.substr(slash + 1);
+        return true;
+    }
+
     void headerRead(const beast::error_code &ec)
     {
         m_bodyLimit = BodyLimit;
@@ -889,12 +927,12 @@ private:
         m_path = pathOf(m_request.target());
         m_method = std::string(m_request.method_string());
 
-        static const std::regex officePath(R"(/([^/]+)/([^/]+))");
-        std::smatch match;
         if (m_request.method() == http::verb::get && m_path == wire::HealthPath)
             return askHealth();
-        if (m_request.method() == http::verb::post && std::regex_match(m_path, match, officePath))
-            return askOffice(match[1].str(), match[2].str());
+        std::string service;
+        std::string method;
+        if (m_request.method() == http::verb::post && officeNames(m_path, &service, &method))
+            return askOffice(service, method);
         Answer answer;
         answer.status = 400;
         answer.body = failureText(QStringLiteral("未知请求：%1 %2")
@@ -1145,7 +1183,74 @@ private:
         m_answerHeld = qint64(m_response.body().size());
         m_front.answerBytes.take(m_answerKey, m_answerHeld, false);
         m_serializer.emplace(m_response);
+        // A plain connection's reply goes to the system at once from the thread that holds
+        // the connection's order (the books' worker that made it, most often), as far as the
+        // system takes it: no deadline to arm nor operation to queue across threads for a
+        // reply that fits in the socket's buffer, the till's. What follows it (the log, the
+        // next read or the close) runs on the connection's thread, in its order, handed
+        // there once this thread has left the order; a reply the system takes only part of is
+        // written the asynchronous way, its stall bounded as every other.
+        if (!m_secure) {
+            beast::error_code broke;
+            if (writeAtOnce(broke))
+                return m_serial.afterwards([self = shared_from_this(), broke, keep] {
+                    self->later([self, broke, keep] { self->written(broke, keep); });
+                });
+        }
         writeSome(keep);
+    }
+
+    // Hands the reply's bytes to the system without waiting: true when all went, or the
+    // connection broke (said in broke); false when the system took only part, or none.
+    bool writeAtOnce(beast::error_code &broke)
+    {
+        if (!lowest().socket().is_open()) {
+            broke = net::error::bad_descriptor;
+            return true;
+        }
+        const int socket = lowest().socket().native_handle();
+        for (;;) {
+            beast::error_code ec;
+            std::size_t offered = 0;
+            ssize_t sent = 0;
+            int error = 0;
+            m_serializer->next(ec, [&](beast::error_code &, const auto &buffers) {
+                iovec pieces[64];
+                int count = 0;
+                for (auto it = net::buffer_sequence_begin(buffers);
+                     it != net::buffer_sequence_end(buffers) && count < int(std::size(pieces)); ++it) {
+                    const net::const_buffer piece = *it;
+                    if (piece.size() == 0)
+                        continue;
+                    pieces[count].iov_base = const_cast<void *>(piece.data());
+                    pieces[count].iov_len = piece.size();
+                    offered += piece.size();
+                    ++count;
+                }
+                msghdr message{};
+                message.msg_iov = pieces;
+                message.msg_iovlen = std::size_t(count);
+                do
+                    sent = ::sendmsg(socket, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+                while (sent < 0 && errno == EINTR);
+                error = sent < 0 ? errno : 0;
+            });
+            if (ec) {
+                broke = ec;
+                return true;
+            }
+            if (sent < 0) {
+                if (error == EAGAIN || error == EWOULDBLOCK)
+                    return false;
+                broke = beast::error_code(error, net::error::get_system_category());
+                return true;
+            }
+            m_serializer->consume(std::size_t(sent));
+            if (m_serializer->is_done())
+                return true;
+            if (std::size_t(sent) < offered)
+                return false;
+        }
     }
 
     // The reply goes out as fast as its reader takes it: one that takes nothing of it for
