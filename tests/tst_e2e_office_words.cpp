@@ -180,7 +180,7 @@ bool TestE2eOfficeWords::takeAway(const QString &how)
         if (!m_server->kill())
             return false;
     } else {
-        if (::kill(pid_t(m_server->processId()), SIGSTOP) != 0)
+        if (!m_server->freeze())
             return false;
         m_stopped = true;
     }
@@ -614,7 +614,7 @@ void TestE2eOfficeWords::theLinkNamesHowTheOfficeIsAway()
     if (closes)
         relay->setSevered(true);
     else if (how == QLatin1String("hung"))
-        stopped = ::kill(pid_t(server->processId()), SIGSTOP) == 0;
+        stopped = server->freeze();
     else
         QVERIFY(server->kill());
     const QString text = pollOf(asked);

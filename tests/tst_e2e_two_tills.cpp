@@ -1016,7 +1016,7 @@ void TestE2eTwoTills::aDayOnTwoTills()
     two.send(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Cola, 2}}}, {"held", true}});
     r = two.next();
     QVERIFY2(r.value("event").toString() == QLatin1String("settling"), compact(r).constData());
-    QCOMPARE(::kill(pid_t(server->processId()), SIGSTOP), 0);
+    QVERIFY(server->freeze());
     two.send(QJsonObject{{"do", "go"}});
     QVERIFY(WidgetDriver::waitFor([port] { return requestWaitingAt(port, 1000); }, 60000));
     QCOMPARE(::kill(pid_t(server->processId()), SIGKILL), 0);
@@ -1447,7 +1447,7 @@ void TestE2eTwoTills::aDayThroughAHungOffice()
     watch2->arm(true);
     QElapsedTimer away;
     away.start();
-    QCOMPARE(::kill(pid_t(server->processId()), SIGSTOP), 0);
+    QVERIFY(server->freeze());
     r = one.ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 1}}}});
     QCOMPARE(keptAndPrinted(r), QString());
     r = two->ask(QJsonObject{{"do", "sell"}, {"goods", QJsonArray{QJsonArray{Water, 3}}}});

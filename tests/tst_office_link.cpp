@@ -166,7 +166,7 @@ void TestOfficeLink::aHungOfficeIsDecidedOnceForEveryCaller()
     if (stallTheLink)
         relay->setStalled(true);
     else
-        QCOMPARE(::kill(pid_t(server->processId()), SIGSTOP), 0);
+        QVERIFY(server->freeze());
 
     // Six cashiers' requests under way as it hangs: each is told at once when the link decides.
     std::vector<std::future<Timed>> callers;
@@ -251,7 +251,7 @@ void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
         OfficeLink link(settings);
         QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-tls")), "Login/UserLogin")));
     }
-    QCOMPARE(::kill(pid_t(server.processId()), SIGSTOP), 0);
+    QVERIFY(server.freeze());
     // A till started while it hangs: its first request's handshake gets no answer.
     OfficeLink link(settings);
     const Timed first = timedPost(link);

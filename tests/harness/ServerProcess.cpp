@@ -1,5 +1,8 @@
 #include "ServerProcess.h"
 
+#include <csignal>
+#include <QThread>
+
 #include "BoDatabase.h"
 #include "TestBooks.h"
 
@@ -172,6 +175,37 @@ bool ServerProcess::kill(int msecs)
     if (m_process.state() != QProcess::NotRunning)
         m_process.kill();
     return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(msecs);
+}
+
+bool ServerProcess::freeze(int msecs)
+{
+    const qint64 pid = processId();
+    if (pid <= 0 || ::kill(pid_t(pid), SIGSTOP) != 0)
+        return false;
+    const auto allStopped = [pid] {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (ids.isEmpty())
+            return false;
+        for (const QString &id : ids) {
+            QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;   // a thread that ended meanwhile
+            const QByteArray line = stat.readAll();
+            // "pid (name) S ...": the state follows the name's closing parenthesis.
+            const int close = line.lastIndexOf(')');
+            if (close < 0 || close + 2 >= line.size() || (line.at(close + 2) != 'T' && line.at(close + 2) != 't'))
+                return false;
+        }
+        return true;
+    };
+    QDeadlineTimer deadline(msecs);
+    while (!allStopped()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 QString ServerProcess::log() const

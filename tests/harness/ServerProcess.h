@@ -65,6 +65,9 @@ public:
     // SIGKILL, as a power cut or an out-of-memory killer ends it, then waits for the end:
     // true once it has ended.
     bool kill(int msecs = 60000);
+    // SIGSTOP, as a hung server, then waits until every thread of it has stopped: the signal
+    // is only sent when kill() returns, and a thread already running may answer meanwhile.
+    bool freeze(int msecs = 60000);
     // The process id while it runs (0 when it does not).
     qint64 processId() const { return m_process.processId(); }
 
