@@ -63,6 +63,19 @@ QStringList differences(const QString &sqliteFile, const QString &postgres, cons
     EmbeddedBackOffice pg(EmbeddedBackOffice::Postgres{postgres.mid(int(qstrlen(bo::PostgresPrefix))), dataDir});
     if (!pg.unreachableReason().isEmpty())
         return out << QStringLiteral("the moved books do not open: ") + pg.unreachableReason();
+    // An open period ends "now": the clock's second at each office's answer, not a figure of
+    // the books, and the two answers may fall on either side of a second.
+    const auto withoutNow = [](const QString &answer, const QJsonObject &params) {
+        if (params.value(QStringLiteral("Type")).toString() != QLatin1String("2"))
+            return answer;
+        QJsonObject reply = QJsonDocument::fromJson(answer.toUtf8()).object();
+        QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+        if (!data.contains(QStringLiteral("EndDate")))
+            return answer;
+        data.remove(QStringLiteral("EndDate"));
+        reply.insert(QStringLiteral("Data"), data);
+        return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+    };
     // One request to both offices: the same answer, and an answer where the SQLite books give one.
     const auto alike = [&](const char *service, const char *method, const QJsonObject &params, const char *route,
                            bool mustAnswer) {
@@ -72,7 +85,7 @@ QStringList differences(const QString &sqliteFile, const QString &postgres, cons
                                                           QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
         if (mustAnswer && !answered(asked))
             out << what + QStringLiteral(": not answered from the SQLite books: ") + asked;
-        else if (movedAnswer != asked)
+        else if (withoutNow(movedAnswer, params) != withoutNow(asked, params))
             out << what + QStringLiteral(":\n    SQLite:     ") + asked + QStringLiteral("\n    PostgreSQL: ") + movedAnswer;
     };
 
