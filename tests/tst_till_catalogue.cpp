@@ -257,10 +257,16 @@ class TillCatalogueTest : public QObject
 
     // What the office answers a copy's poll: its mark, its templates' digest. A server keeps it
     // until the books' notice of a change written straight into them, a moment after its commit.
+    // Its mark and digest only: the counts beside them are counted afresh at each answer, up to
+    // the kept mark, so they move before the notice does and tell nothing of it.
     QJsonValue head()
     {
-        return serve("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"ContactId", Store}, {"Since", 0}})
-            .value("Data");
+        QJsonObject data =
+            serve("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"ContactId", Store}, {"Since", 0}})
+                .value("Data")
+                .toObject();
+        data.remove(QStringLiteral("Counts"));
+        return data;
     }
 
 private slots:
