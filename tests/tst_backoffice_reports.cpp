@@ -346,8 +346,10 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
     db.exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_id = ?", {SunYue});
     const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
     // The documents in the order the steps give, each settled a little later than the one
-    // before: a kept return is settled before the return booked ahead of it.
-    int second = -300;
+    // before: a kept return is settled before the return booked ahead of it. All on the day the
+    // summaries are asked: in the day's first minutes they are dated from its start, a little
+    // ahead of the office's clock (as a till's may be), not on the day before.
+    int second = int(qMax<qint64>(-300, -start.time().msecsSinceStartOfDay() / 1000 - 9));
     const auto settledNow = [&]() { return start.addSecs(second += 10).toString("yyyy-MM-dd HH:mm:ss"); };
     QStringList saleIds;
     qint64 sold = 0;
