@@ -655,6 +655,9 @@ void TestE2eOfficeWords::aConnectionLetGoAsTheRequestLeftLosesNothing()
     OfficeLink link(linkSettings(QStringLiteral("%1://127.0.0.1:%2").arg(secure ? "https" : "http").arg(relay.port())));
     QVERIFY(answered(link.post(QStringLiteral("WSModule"), QStringLiteral("userLogin"), loginParams(),
                                QStringLiteral("Login/UserLogin"))));
+    // The login's kept connection alone is let go: a question of the office's health the link
+    // asked while a slow login was under way, cut too, would be an office that does not answer.
+    QTRY_VERIFY_WITH_TIMEOUT(relay->openConnections() <= 1, 30000);
     relay->dropOpenConnections();
     QString text;
     if (asked == QLatin1String("a poll")) {

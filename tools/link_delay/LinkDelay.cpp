@@ -244,6 +244,21 @@ bool LinkDelay::stalled() const
     return value;
 }
 
+int LinkDelay::openConnections() const
+{
+    int open = 0;
+    const auto count = [this, &open] {
+        for (const QTcpSocket *client : m_server.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
+            if (client->state() == QAbstractSocket::ConnectedState)
+                ++open;
+    };
+    if (QThread::currentThread() == thread())
+        count();
+    else
+        QMetaObject::invokeMethod(const_cast<LinkDelay *>(this), count, Qt::BlockingQueuedConnection);
+    return open;
+}
+
 QString LinkDelay::state() const
 {
     QString text;

@@ -60,6 +60,8 @@ public:
     // connections flow.
     void dropOpenConnections();
     bool stalled() const;
+    // The tills' connections the relay holds open now.
+    int openConnections() const;
     // What the relay holds now, as the control port says it ("rtt 50 loss 0.000 stalled").
     QString state() const;
 
