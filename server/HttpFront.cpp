@@ -67,8 +67,8 @@ using namespace std::chrono_literals;
 int loginThreads()
 {
     // With the kept thread, no more than the office hashes at once (half the cores): a login
-    // given a thread is never kept waiting for a hash's turn by others' hashes, those of an
-    // address held back on what the cores leave among them.
+    // given a thread is never kept waiting for a hash's turn by others' hashes. Those of an
+    // address held back run beside them on what the cores leave, in places of their own.
     return std::max(1, std::min(QThread::idealThreadCount() / 2, 4) - 1);
 }
 

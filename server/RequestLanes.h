@@ -56,7 +56,9 @@ public:
         // Work that may wait, such as a password hash of an address whose logins keep being
         // refused: it holds one place fewer than the others may (at least one), since on a
         // loaded machine it may not run for seconds, and a job that is not idle never waits
-        // for it; given idle workers, it runs on them.
+        // for it; given idle workers, it runs on them, in places of their own (with one place
+        // for the others, as on a small machine, it would otherwise hold it for as long as
+        // the machine stays busy).
         bool idle = false;
         std::string who;   // empty: bounded by its key alone
     };
@@ -101,7 +103,8 @@ public:
             const bool keyMayRun = (m_limits.runningPerKey <= 0 || runningOf == m_runningOf.end()
                                     || runningOf->second < m_limits.runningPerKey)
                 && (!job.idle || m_runningIdle < idlePlaces());
-            if (m_running < canRun && keyMayRun && tier.waiting.find(key) == tier.waiting.end()) {
+            const bool placeFree = apart(job) || regularRunning() < canRun;
+            if (placeFree && keyMayRun && tier.waiting.find(key) == tier.waiting.end()) {
                 startLocked(key, std::move(job));
                 return true;
             }
@@ -157,6 +160,11 @@ private:
         int queued = 0;
     };
 
+    // Whether job runs on the idle workers, beside the lane's places.
+    bool apart(const Job &job) const { return job.idle && m_idleWorkers; }
+    // Jobs in the lane's places (under m_mutex).
+    int regularRunning() const { return m_running - (m_idleWorkers ? m_runningIdle : 0); }
+
     // Under m_mutex.
     void startLocked(const std::string &key, Job job)
     {
@@ -186,7 +194,7 @@ private:
 
     // The waiting key of tier given a worker longest ago that may run one more now: its
     // waiting queue, or end().
-    std::map<std::string, std::deque<Job>>::iterator nextOf(Tier &tier)
+    std::map<std::string, std::deque<Job>>::iterator nextOf(Tier &tier, bool placeFree)
     {
         auto chosen = tier.waiting.end();
         std::int64_t chosenAt = 0;
@@ -194,7 +202,10 @@ private:
             const auto running = m_runningOf.find(it->first);
             if (m_limits.runningPerKey > 0 && running != m_runningOf.end() && running->second >= m_limits.runningPerKey)
                 continue;
-            if (it->second.front().idle && m_runningIdle >= idlePlaces())
+            const Job &front = it->second.front();
+            if (front.idle && m_runningIdle >= idlePlaces())
+                continue;
+            if (!placeFree && !apart(front))
                 continue;
             // A key never given a worker before every other, the last to come first.
             const auto started = m_lastStarted.find(it->first);
@@ -233,10 +244,10 @@ private:
         for (;;) {
             Tier *tier = nullptr;
             auto next = m_first.waiting.end();
-            if (m_running < m_limits.running + m_limits.keptForFirst
-                && (next = nextOf(m_first)) != m_first.waiting.end())
+            if ((next = nextOf(m_first, regularRunning() < m_limits.running + m_limits.keptForFirst))
+                != m_first.waiting.end())
                 tier = &m_first;
-            else if (m_running < m_limits.running && (next = nextOf(m_others)) != m_others.waiting.end())
+            else if ((next = nextOf(m_others, regularRunning() < m_limits.running)) != m_others.waiting.end())
                 tier = &m_others;
             if (!tier)
                 return;

@@ -61,10 +61,12 @@ public:
         m_seen.push_back(what);
         m_changed.notify_all();
     }
+    // What was recorded once there are n, or after a minute whatever there is (a job that
+    // never runs fails the test rather than hanging it).
     std::vector<std::string> waitFor(size_t n)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_seen.size() >= n; });
+        m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_seen.size() >= n; });
         return m_seen;
     }
 
@@ -137,6 +139,7 @@ private slots:
     void aNewcomerTakesTheNextWorkerAndAFloodsPlace();
     void aNewcomerGoesBeforeTheManyAFloodBringsAtOnce();
     void oneAccountHoldsNoMorePlacesThanOneAddress();
+    void workThatMayWaitNeverHoldsEveryPlace_data();
     void workThatMayWaitNeverHoldsEveryPlace();
 };
 
@@ -232,18 +235,33 @@ FairLane::Job scheduled(Record &record, const std::string &name, bool idle)
     return made;
 }
 
+void TestFairLane::workThatMayWaitNeverHoldsEveryPlace_data()
+{
+    QTest::addColumn<int>("running");
+    QTest::addColumn<int>("keptForFirst");
+    QTest::newRow("two places") << 2 << 0;
+    // The logins' lane on a machine of up to five cores: one place, and one kept for the
+    // store's own first.
+    QTest::newRow("one place, one kept for the first") << 1 << 1;
+}
+
 void TestFairLane::workThatMayWaitNeverHoldsEveryPlace()
 {
-    Lane fixture(2, limitsOf(2, 8, 8), FairLane::idlePlacesOf(limitsOf(2, 8, 8)));
+    QFETCH(int, running);
+    QFETCH(int, keptForFirst);
+    FairLane::Limits limits = limitsOf(running, 8, 8);
+    limits.keptForFirst = keptForFirst;
+    Lane fixture(running + keptForFirst, limits, FairLane::idlePlacesOf(limits));
     Gate &gate = fixture.gate;
     Record &record = fixture.record;
     FairLane &lane = fixture.lane;
     QVERIFY(fixture.holdAWorker("guesses", true));
-    // Another idle job waits though a worker is free; one that is not idle takes it, and
-    // runs as scheduled normally.
+    // Another idle job waits though a worker is free; one that is not idle (nor first) takes
+    // it, and runs as scheduled normally: on a busy machine the idle job may not run for as
+    // long as the machine stays busy.
     QVERIFY(lane.submit("more guesses", scheduled(record, "guess", true)));
     QVERIFY(lane.submit("till", scheduled(record, "till", false)));
-    QCOMPARE(record.waitFor(1).front(), std::string("till normal"));
+    QCOMPARE(record.waitFor(1), std::vector<std::string>{"till normal"});
     QCOMPARE(lane.waiting(), 1);
     gate.open();
     QCOMPARE(record.waitFor(2).back(), std::string("guess idle"));
