@@ -12,24 +12,21 @@ ConnectionGate::ConnectionGate(const Limits &limits)
 
 ConnectionGate::Id ConnectionGate::longestWaiting(const std::string &peer) const
 {
-    if (peer.empty()) {
-        if (!m_waitingStrangers.empty())
-            return m_waitingStrangers.begin()->second;
-        return m_waitingAtTills.empty() ? 0 : m_waitingAtTills.begin()->second;
-    }
+    if (peer.empty())
+        return m_waitingStrangers.empty() ? 0 : m_waitingStrangers.begin()->second;
     const auto of = m_waitingOf.find(peer);
     return of == m_waitingOf.end() || of->second.empty() ? 0 : of->second.begin()->second;
 }
 
 void ConnectionGate::waits(Id id, const Entry &entry)
 {
-    (entry.atTills ? m_waitingAtTills : m_waitingStrangers).emplace(entry.waitingSince, id);
+    m_waitingStrangers.emplace(entry.waitingSince, id);
     m_waitingOf[entry.peer].emplace(entry.waitingSince, id);
 }
 
 void ConnectionGate::waitsNoMore(Id id, const Entry &entry)
 {
-    if (!(entry.atTills ? m_waitingAtTills : m_waitingStrangers).erase({entry.waitingSince, id}))
+    if (!m_waitingStrangers.erase({entry.waitingSince, id}))
         return;
     const auto of = m_waitingOf.find(entry.peer);
     if (of == m_waitingOf.end())
@@ -79,10 +76,7 @@ ConnectionGate::Id ConnectionGate::enter(const std::string &peer, std::vector<Id
     if (int(m_entries.size()) >= m_limits.connections && !cutOne(longestWaiting(std::string())))
         return 0;
     const Id id = ++m_next;
-    const auto now = std::chrono::steady_clock::now();
-    Entry entry{peer, now, false, false, false, std::string()};
-    entry.atTills = m_tillsAddresses.fresh(peer, now) != nullptr;
-    m_entries.emplace(id, std::move(entry));
+    m_entries.emplace(id, Entry{peer, std::chrono::steady_clock::now(), false, false, std::string()});
     makeStranger(id, true);
     return id;
 }

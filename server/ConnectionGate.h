@@ -7,10 +7,7 @@
 // on it is a till's. Strangers hold at most perAddress connections of one address and
 // strangers in all; a new connection beyond either takes the place of the stranger
 // connection that has waited longest for its request (of the same address first), so a till
-// that connects now is read whatever strangers hold open. Beyond the strangers' bound, a
-// connection that came from an address the store's tills are answered at goes after every
-// other: strangers churning connections from many addresses shorten the life of each of
-// theirs, and would cut a till's new connection while its handshake is still under way. A connection that is being answered
+// that connects now is read whatever strangers hold open. A connection that is being answered
 // is never cut for another. Tills' connections count towards the server's whole bound, and
 // one token (a till) keeps at most perToken of them: a connection beyond is closed once
 // answered (a till's connection is never cut under a request it is sending).
@@ -96,7 +93,6 @@ private:
         std::chrono::steady_clock::time_point waitingSince;
         bool till = false;
         bool busy = false;
-        bool atTills = false;   // came from an address a till was answered at
         std::string token;   // a till's
     };
     struct Refusals
@@ -125,11 +121,9 @@ private:
     std::map<Id, Entry> m_entries;
     std::map<std::string, std::set<Id>> m_strangersOf;
     int m_strangers = 0;
-    // The strangers' connections not being answered, the longest waiting first: those from
-    // elsewhere, and those from the tills' addresses.
+    // The strangers' connections not being answered, the longest waiting first.
     using Waiting = std::set<std::pair<std::chrono::steady_clock::time_point, Id>>;
     Waiting m_waitingStrangers;
-    Waiting m_waitingAtTills;
     std::map<std::string, Waiting> m_waitingOf;   // by address
     // entry (a stranger's, not being answered) waits, or no longer does.
     void waits(Id id, const Entry &entry);
