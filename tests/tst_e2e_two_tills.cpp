@@ -1893,9 +1893,13 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     const auto sell = [this](TillProcess &till, const QString &goods, int count, const char *cash) {
         const QJsonArray receipts = cashSale(till, goods, count, cash).value("receipts").toArray();
         QString number = receipts.isEmpty() ? QString() : receipts.last().toString();
-        if (!number.isEmpty() && !number.startsWith(QLatin1String("XS"))
-            && ok(till.ask(QJsonObject{{"do", "keptSent"}})).isEmpty())
+        if (!number.isEmpty() && !number.startsWith(QLatin1String("XS"))) {
+            const QString sent = ok(till.ask(QJsonObject{{"do", "keptSent"}}));
+            if (!sent.isEmpty())
+                // Why the kept bill stayed, and what the till said meanwhile.
+                return number + QStringLiteral(" [%1; the till's log: %2]").arg(sent, till.tail().right(1500));
             number = FilePeek(m_books).value("SELECT sale_no FROM sale_bill ORDER BY book_seq DESC LIMIT 1", {}).toString();
+        }
         return number;
     };
     QStringList printed;
