@@ -352,7 +352,12 @@ TillRun tillOnce(const QString &url, const QString &pin, quint32 seed, qint64 lo
         if (run->start())
             break;
         if (run->noAnswers() == 0 || login.elapsed() >= loginWithinMs) {
-            till.fault = run->figures().faults.join('\n');
+            const LoadTills::Figures figures = run->figures();
+            till.fault = figures.faults.join('\n');
+            if (!figures.firstNoAnswer.isEmpty())
+                till.fault += QStringLiteral(" (the first post without an answer: %1, %2 ms after the login began)")
+                                  .arg(figures.firstNoAnswer)
+                                  .arg(login.elapsed());
             return till;
         }
         qInfo("the till's link gave up on the office after %lld ms: its login is asked again", login.elapsed());
@@ -364,7 +369,9 @@ TillRun tillOnce(const QString &url, const QString &pin, quint32 seed, qint64 lo
     if (!figures.faults.isEmpty())
         till.fault = figures.faults.join('\n');
     else if (figures.noAnswers > 0)
-        till.fault = QStringLiteral("%1 of the till's posts got no answer").arg(figures.noAnswers);
+        till.fault = QStringLiteral("%1 of the till's posts got no answer, the first: %2")
+                         .arg(figures.noAnswers)
+                         .arg(figures.firstNoAnswer);
     till.savesMs = figures.billSaveMs;
     return till;
 }

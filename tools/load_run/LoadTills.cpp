@@ -176,8 +176,15 @@ struct Run::Till
             break;
         }
         ++run.m_noAnswers;
+        // The first silence's cause, for a run that has to say why: the link's words when it
+        // took the office for away, else what came back.
+        const QString why = link.reachable() ? (text.isEmpty() ? QStringLiteral("no answer") : text.left(200))
+                                             : link.whyUnreachable();
         std::lock_guard<std::mutex> lock(mutex);
-        ++figures.noAnswers;
+        if (figures.noAnswers++ == 0)
+            figures.firstNoAnswer = QStringLiteral("%1 at %2 (%3)")
+                                        .arg(why, QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
+                                             QLatin1String(request.route));
         return Outcome::None;
     }
 
@@ -691,6 +698,8 @@ Figures Run::figures() const
         all.refusals += f.refusals;
         all.resends += f.resends;
         all.noAnswers += f.noAnswers;
+        if (all.firstNoAnswer.isEmpty())
+            all.firstNoAnswer = f.firstNoAnswer;
         all.keptUnanswered += f.keptUnanswered;
         all.stillKept += till->kept.size();
         all.billSaveMs.insert(all.billSaveMs.end(), f.billSaveMs.begin(), f.billSaveMs.end());

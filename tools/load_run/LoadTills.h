@@ -78,6 +78,7 @@ struct Figures
     qint64 refusals = 0;      // documents the office refused (dropped)
     qint64 resends = 0;       // posts of kept documents
     qint64 noAnswers = 0;     // posts that got no answer
+    QString firstNoAnswer;    // what the link said of the first of them, and when
     qint64 keptUnanswered = 0;   // new documents kept because their first post got no answer
     qint64 stillKept = 0;     // documents never answered by the end
     std::vector<double> billSaveMs;
