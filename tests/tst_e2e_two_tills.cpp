@@ -71,9 +71,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 // Whether the window's sending round is under way (asked and not answered yet).
@@ -1368,8 +1370,15 @@ QString stalled(const StallWatch &watch, const QString &till, int timeoutMs)
     // far past a request's whole time is.
     const qint64 limit = 3 * qint64(timeoutMs);
 #else
+    // A window that waits on its hung office waits at least the link's decision (a second and
+    // a half); on fewer than four cores, shared by two tills, their office and this test, the
+    // half second a cashier notices widens in proportion (building the selling window at a
+    // login took 737 ms on two loaded cores).
     Q_UNUSED(timeoutMs);
-    const qint64 limit = 500;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 4;
+    const qint64 limit = qint64(500 * std::max(1.0, 4.0 / std::max(1, cores)));
 #endif
     const QStringList stalls = watch.stallsOver(limit);
     if (!watch.stallsOver(500).isEmpty())
