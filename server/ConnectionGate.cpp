@@ -12,21 +12,24 @@ ConnectionGate::ConnectionGate(const Limits &limits)
 
 ConnectionGate::Id ConnectionGate::longestWaiting(const std::string &peer) const
 {
-    if (peer.empty())
-        return m_waitingStrangers.empty() ? 0 : m_waitingStrangers.begin()->second;
+    if (peer.empty()) {
+        if (!m_waitingStrangers.empty())
+            return m_waitingStrangers.begin()->second;
+        return m_waitingSpoke.empty() ? 0 : m_waitingSpoke.begin()->second;
+    }
     const auto of = m_waitingOf.find(peer);
     return of == m_waitingOf.end() || of->second.empty() ? 0 : of->second.begin()->second;
 }
 
 void ConnectionGate::waits(Id id, const Entry &entry)
 {
-    m_waitingStrangers.emplace(entry.waitingSince, id);
+    (entry.spoke ? m_waitingSpoke : m_waitingStrangers).emplace(entry.waitingSince, id);
     m_waitingOf[entry.peer].emplace(entry.waitingSince, id);
 }
 
 void ConnectionGate::waitsNoMore(Id id, const Entry &entry)
 {
-    if (!m_waitingStrangers.erase({entry.waitingSince, id}))
+    if (!(entry.spoke ? m_waitingSpoke : m_waitingStrangers).erase({entry.waitingSince, id}))
         return;
     const auto of = m_waitingOf.find(entry.peer);
     if (of == m_waitingOf.end())
@@ -76,7 +79,7 @@ ConnectionGate::Id ConnectionGate::enter(const std::string &peer, std::vector<Id
     if (int(m_entries.size()) >= m_limits.connections && !cutOne(longestWaiting(std::string())))
         return 0;
     const Id id = ++m_next;
-    m_entries.emplace(id, Entry{peer, std::chrono::steady_clock::now(), false, false, std::string()});
+    m_entries.emplace(id, Entry{peer, std::chrono::steady_clock::now(), false, false, false, std::string()});
     makeStranger(id, true);
     return id;
 }
@@ -104,6 +107,19 @@ void ConnectionGate::forgetTill(Id id)
             m_tillsOf.erase(of);
     }
     entry.token.clear();
+}
+
+void ConnectionGate::spoke(Id id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end() || it->second.spoke)
+        return;
+    Entry &entry = it->second;
+    // Moved from the silent to the speaking, in its place of waiting.
+    if (m_waitingStrangers.erase({entry.waitingSince, id}))
+        m_waitingSpoke.emplace(entry.waitingSince, id);
+    entry.spoke = true;
 }
 
 void ConnectionGate::answering(Id id)
@@ -148,6 +164,8 @@ void ConnectionGate::answered(Id id, bool liveToken, bool refused)
     }
     waitsNoMore(id, it->second);
     it->second.busy = false;
+    // Waits for its next request, which it has not begun.
+    it->second.spoke = false;
     it->second.waitingSince = now;
     if (!it->second.till)
         waits(id, it->second);

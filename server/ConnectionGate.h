@@ -7,7 +7,10 @@
 // on it is a till's. Strangers hold at most perAddress connections of one address and
 // strangers in all; a new connection beyond either takes the place of the stranger
 // connection that has waited longest for its request (of the same address first), so a till
-// that connects now is read whatever strangers hold open. A connection that is being answered
+// that connects now is read whatever strangers hold open. Beyond the strangers' bound, one
+// that has sent nothing goes before one that began its request (a TLS handshake under way):
+// a flood that opens connections and sends nothing would otherwise cut a till's connection
+// a few hundred of its own after it came, while its handshake was still under way. A connection that is being answered
 // is never cut for another. Tills' connections count towards the server's whole bound, and
 // one token (a till) keeps at most perToken of them: a connection beyond is closed once
 // answered (a till's connection is never cut under a request it is sending).
@@ -54,6 +57,9 @@ public:
     // tills' connections), and in *cut the connections to close to make room for it.
     Id enter(const std::string &peer, std::vector<Id> *cut);
     void leave(Id id);
+    // The client began its request (the first bytes of a TLS handshake came): a stranger's
+    // connection that has sent nothing is cut before it.
+    void spoke(Id id);
     // Its request came whole and is being answered (never cut meanwhile)...
     void answering(Id id);
     // Whether the connection, answered for token (a live one), is kept for the till's next
@@ -93,6 +99,7 @@ private:
         std::chrono::steady_clock::time_point waitingSince;
         bool till = false;
         bool busy = false;
+        bool spoke = false;   // began its request
         std::string token;   // a till's
     };
     struct Refusals
@@ -121,9 +128,11 @@ private:
     std::map<Id, Entry> m_entries;
     std::map<std::string, std::set<Id>> m_strangersOf;
     int m_strangers = 0;
-    // The strangers' connections not being answered, the longest waiting first.
+    // The strangers' connections not being answered, the longest waiting first: those that
+    // sent nothing, and those that began their request.
     using Waiting = std::set<std::pair<std::chrono::steady_clock::time_point, Id>>;
     Waiting m_waitingStrangers;
+    Waiting m_waitingSpoke;
     std::map<std::string, Waiting> m_waitingOf;   // by address
     // entry (a stranger's, not being answered) waits, or no longer does.
     void waits(Id id, const Entry &entry);

@@ -81,6 +81,8 @@ constexpr int MostQuoted = 200;
 // or a till connecting while strangers churn connections, are not turned away by the kernel
 // (whose bound, somaxconn, caps it).
 constexpr int ListenBacklog = 4096;
+// Connections a thread accepts at once when its listening socket is ready, beyond the first.
+constexpr int AcceptBatch = 64;
 // A token the office took is a till's for this long after its last answer (a server
 // restarted, or a token ended elsewhere, is simply asked again: the office decides).
 constexpr auto TokenKept = 15min;
@@ -682,6 +684,7 @@ private:
         // before the handshake costs a core anything.
         if (!m_front.gate.handshakeAllowed(m_peer))
             return close();
+        m_front.gate.spoke(m_id);
         m_timer.cancel();
         m_secure.emplace(std::move(*m_plain), *m_front.tls);
         m_plain.reset();
@@ -1531,6 +1534,9 @@ bool Front::listen(QString *why)
             acceptor.bind(endpoint, ec);
         if (!ec)
             acceptor.listen(ListenBacklog, ec);
+        // The batch after an accepted connection asks for more without waiting.
+        if (!ec)
+            acceptor.non_blocking(true, ec);
         if (ec) {
             *why = QStringLiteral("cannot listen on %1: %2").arg(where, QString::fromStdString(ec.message()));
             return false;
@@ -1556,6 +1562,18 @@ void Front::accept(Listening &on)
         // costs some of a core to set up, and a burst of them, a thousand half handshakes, is
         // dealt out among the threads by the system).
         take(std::move(socket), on.peer);
+        // Then what else waits, a bounded batch at once rather than one a turn of the thread's
+        // queue: connections a flood opens and drops wait in the system's queue meanwhile,
+        // and a queue full of them turns away a till's connection (its next try a second later,
+        // when its link has already asked whether the office is there at all).
+        for (int more = 0; more < AcceptBatch && on.acceptor.is_open(); ++more) {
+            beast::error_code again;
+            tcp::socket next(on.acceptor.get_executor());
+            on.acceptor.accept(next, on.peer, again);
+            if (again)
+                break;
+            take(std::move(next), on.peer);
+        }
         accept(on);
     });
 }
@@ -1563,6 +1581,14 @@ void Front::accept(Listening &on)
 void Front::take(tcp::socket socket, const tcp::endpoint &remote)
 {
     boost::system::error_code ignored;
+    // A connection its client closed while it waited to be accepted (a flood's churn) is
+    // closed at once: no place in the gate, no session, no turn of the thread for its end.
+    char first = 0;
+    const ssize_t waiting = ::recv(socket.native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (waiting == 0) {
+        socket.close(ignored);
+        return;
+    }
     const std::string peer = peerOf(remote);
     std::vector<ConnectionGate::Id> cut;
     const ConnectionGate::Id id = gate.enter(peer, &cut);
@@ -1574,6 +1600,9 @@ void Front::take(tcp::socket socket, const tcp::endpoint &remote)
         socket.close(ignored);
         return;
     }
+    // A request already on its way (a plain till's sends it with its connection).
+    if (waiting > 0)
+        gate.spoke(id);
     auto session = std::make_shared<Session>(*this, std::move(socket), id, peer);
     add(id, session);
     session->start();

@@ -1,6 +1,7 @@
 // Who may hold the server's connections: a new connection beyond the strangers' bound takes
 // the place of the stranger that has waited longest for its request, never that of one being
-// answered nor of a till's, and an address beyond its own bound gives up its own oldest.
+// answered nor of a till's, and an address beyond its own bound gives up its own oldest; one
+// that has sent nothing goes before one that began its request.
 #include "ConnectionGate.h"
 
 #include <QtTest>
@@ -12,6 +13,7 @@ class TestConnectionGate : public QObject
     Q_OBJECT
 private slots:
     void aNewcomerTakesTheLongestWaitingStrangersPlace();
+    void oneThatSentNothingGoesFirst();
 };
 
 void TestConnectionGate::aNewcomerTakesTheLongestWaitingStrangersPlace()
@@ -69,6 +71,49 @@ void TestConnectionGate::aNewcomerTakesTheLongestWaitingStrangersPlace()
     perAddress.enter("10.0.1.2", &cut);
     perAddress.enter("10.0.1.2", &cut);
     QCOMPARE(cut, std::vector<ConnectionGate::Id>{first});
+}
+
+void TestConnectionGate::oneThatSentNothingGoesFirst()
+{
+    ConnectionGate::Limits limits;
+    limits.strangers = 3;
+    limits.perAddress = 2;
+    limits.connections = 64;
+    ConnectionGate gate(limits);
+    std::vector<ConnectionGate::Id> cut;
+    // A till's new connection whose handshake is under way, then a flood's that send nothing.
+    const ConnectionGate::Id till = gate.enter("10.0.0.1", &cut);
+    gate.spoke(till);
+    const ConnectionGate::Id silent = gate.enter("10.9.0.1", &cut);
+    const ConnectionGate::Id other = gate.enter("10.9.0.2", &cut);
+    QVERIFY(cut.empty());
+    const ConnectionGate::Id churned = gate.enter("10.9.0.3", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{silent});
+    cut.clear();
+    gate.enter("10.9.0.4", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{other});
+    cut.clear();
+    gate.enter("10.9.0.5", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{churned});
+    // With only connections that spoke waiting, the longest waiting goes.
+    for (const ConnectionGate::Id id : {ConnectionGate::Id(5), ConnectionGate::Id(6)})
+        gate.spoke(id);
+    cut.clear();
+    gate.enter("10.9.0.6", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{till});
+    // Answered, a kept connection waits for a request it has not begun: silent again.
+    ConnectionGate kept(limits);
+    cut.clear();
+    const ConnectionGate::Id answered = kept.enter("10.0.0.1", &cut);
+    kept.spoke(answered);
+    kept.answering(answered);
+    const ConnectionGate::Id speaking = kept.enter("10.0.0.2", &cut);
+    kept.spoke(speaking);
+    kept.enter("10.0.0.3", &cut);
+    kept.spoke(3);
+    kept.answered(answered, false, false);
+    kept.enter("10.0.0.4", &cut);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{answered});
 }
 
 QTEST_GUILESS_MAIN(TestConnectionGate)
