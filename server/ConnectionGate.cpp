@@ -79,7 +79,11 @@ ConnectionGate::Id ConnectionGate::enter(const std::string &peer, std::vector<Id
     if (int(m_entries.size()) >= m_limits.connections && !cutOne(longestWaiting(std::string())))
         return 0;
     const Id id = ++m_next;
-    m_entries.emplace(id, Entry{peer, std::chrono::steady_clock::now(), false, false, false, std::string()});
+    const auto now = std::chrono::steady_clock::now();
+    // A till's address speaks at once: its connection is not taken for a flood's silent one
+    // in the moment before its first bytes are read.
+    const bool speaksAtOnce = m_tillsAddresses.fresh(peer, now) != nullptr;
+    m_entries.emplace(id, Entry{peer, now, false, false, speaksAtOnce, std::string()});
     makeStranger(id, true);
     return id;
 }

@@ -10,7 +10,9 @@
 // that connects now is read whatever strangers hold open. Beyond the strangers' bound, one
 // that has sent nothing goes before one that began its request (a TLS handshake under way):
 // a flood that opens connections and sends nothing would otherwise cut a till's connection
-// a few hundred of its own after it came, while its handshake was still under way. A connection that is being answered
+// a few hundred of its own after it came, while its handshake was still under way. One from
+// an address the store's tills are answered at counts as begun from the start (it sends at
+// once), never as more. A connection that is being answered
 // is never cut for another. Tills' connections count towards the server's whole bound, and
 // one token (a till) keeps at most perToken of them: a connection beyond is closed once
 // answered (a till's connection is never cut under a request it is sending).

@@ -114,6 +114,27 @@ void TestConnectionGate::oneThatSentNothingGoesFirst()
     kept.answered(answered, false, false);
     kept.enter("10.0.0.4", &cut);
     QCOMPARE(cut, std::vector<ConnectionGate::Id>{answered});
+
+    // A flood whose connections all began (half handshakes): a new connection from the tills'
+    // address counts as begun at once, so the flood's oldest goes, not the till's newest.
+    ConnectionGate begun(limits);
+    cut.clear();
+    const ConnectionGate::Id first = begun.enter("10.0.0.1", &cut);
+    begun.answering(first);
+    QVERIFY(begun.keepForToken(first, "token"));
+    begun.answered(first, true, false);
+    std::vector<ConnectionGate::Id> flood;
+    for (const char *address : {"10.9.0.1", "10.9.0.2"}) {
+        flood.push_back(begun.enter(address, &cut));
+        begun.spoke(flood.back());
+    }
+    begun.enter("10.0.0.1", &cut);
+    QVERIFY(cut.empty());
+    begun.spoke(begun.enter("10.9.0.3", &cut));
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{flood.front()});
+    cut.clear();
+    begun.spoke(begun.enter("10.9.0.4", &cut));
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{flood.back()});
 }
 
 QTEST_GUILESS_MAIN(TestConnectionGate)
