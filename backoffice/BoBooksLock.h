@@ -39,6 +39,9 @@ public:
     // too (see take()).
     void holdMadeFile(const QString &books);
 
+    // The books' own name for the lock: the same for every name of the same books.
+    const QString &key() const { return m_key; }
+
     ~BooksLock();
     BooksLock(const BooksLock &) = delete;
     BooksLock &operator=(const BooksLock &) = delete;

@@ -42,6 +42,48 @@ ChangeNotices::ChangeNotices(const QString &books)
     m_thread = std::thread([this] { listen(); });
 }
 
+std::shared_ptr<ChangeNotices> ChangeNotices::ofBooksHeld(const BooksLock &lock)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::weak_ptr<ChangeNotices>> ofBooks;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (std::shared_ptr<ChangeNotices> shared = ofBooks.value(lock.key()).lock())
+        return shared;
+    std::shared_ptr<ChangeNotices> made(new ChangeNotices);
+    made->m_soleWriter = true;
+    // Bounded by the books this process ever opened (a test's hundreds at most).
+    for (auto it = ofBooks.begin(); it != ofBooks.end();)
+        it = it->expired() ? ofBooks.erase(it) : std::next(it);
+    ofBooks.insert(lock.key(), made);
+    return made;
+}
+
+void ChangeNotices::keepWhileHeld(const std::shared_ptr<BooksLock> &lock)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_soleWriter)
+        return;
+    // What was kept under an earlier hold may have been written by another program between.
+    ++m_epoch;
+    m_stores.clear();
+    m_logins.clear();
+    ++m_loginsEnded;
+    m_heldBy = lock;
+}
+
+bool ChangeNotices::listening() const
+{
+    if (!m_soleWriter)
+        return m_listening.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return keeping();
+}
+
+bool ChangeNotices::keeping() const
+{
+    return m_soleWriter ? !m_heldBy.expired() : m_listening.load(std::memory_order_acquire);
+}
+
 ChangeNotices::~ChangeNotices()
 {
     m_stopping.store(true);
@@ -180,16 +222,16 @@ Rows ChangeNotices::storeRows(const QString &contactId, const QString &what, con
     std::lock_guard<std::mutex> lock(m_mutex);
     // A notice between the ticket and here may be of a change the read did not see yet.
     Store &store = m_stores[contactId];
-    if (listening() && epoch == m_epoch && changes == store.changes)
+    if (keeping() && epoch == m_epoch && changes == store.changes)
         store.kept.insert(what, KeptRows{rows, asked});
     return rows;
 }
 
 bool ChangeNotices::keptRows(const QString &contactId, const QString &what, Rows *rows)
 {
-    if (!listening())
-        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!keeping())
+        return false;
     const auto store = m_stores.constFind(contactId);
     if (store == m_stores.constEnd())
         return false;
@@ -222,9 +264,9 @@ void ChangeNotices::storeChanged(const QString &contactId, const QString &what)
 
 bool ChangeNotices::login(const QString &tokenHash, Login *login)
 {
-    if (!listening())
-        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!keeping())
+        return false;
     const auto kept = m_logins.constFind(tokenHash);
     if (kept == m_logins.constEnd() || QDateTime::currentMSecsSinceEpoch() - kept->readAtMs > LoginKeptMs)
         return false;
@@ -240,11 +282,9 @@ quint64 ChangeNotices::loginTicket()
 
 void ChangeNotices::keepLogin(const QString &tokenHash, const Login &login, quint64 ticket)
 {
-    if (!listening())
-        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     // A login ended while it was read may have been read as it stood before.
-    if (ticket != m_loginsEnded)
+    if (!keeping() || ticket != m_loginsEnded)
         return;
     // Bounded by the logins the books hold live; a chain's thousands of tills at most, each
     // forgotten at its next read after a few seconds unused.

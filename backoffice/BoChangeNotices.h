@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoDatabase.h"
+#include "BoBooksLock.h"
 #include "BoRoutes.h"
 
 #include <QHash>
@@ -23,8 +24,13 @@ namespace bo {
 // raise a notice, sent with the transaction's commit (triggers: addChangeNotices), which every
 // server's own connection listens for on a thread of its own. A server keeps nothing while that
 // connection is down (every request reads the books, as without it), and forgets everything
-// it kept each time it listens again: a notice missed meanwhile leaves nothing stale. On SQLite
-// the one server is the one writer, and reads its books within the process: it keeps nothing.
+// it kept each time it listens again: a notice missed meanwhile leaves nothing stale.
+//
+// SQLite books are one office's while it holds their lock (bo::BooksLock): no other program
+// writes them meanwhile, so what the office wrote itself, which it tells here at each commit,
+// is all that changes in them. Such an office keeps what it read while it holds the lock, and
+// forgets all of it when it lets go (another program may write them then) and takes them again.
+// The offices of one process on the same books share one (each tells the others what it wrote).
 class ChangeNotices
 {
 public:
@@ -34,8 +40,15 @@ public:
     ChangeNotices(const ChangeNotices &) = delete;
     ChangeNotices &operator=(const ChangeNotices &) = delete;
 
+    // What the offices of this process keep of the SQLite books that lock stands for (one for
+    // all of them); it keeps nothing until keepWhileHeld.
+    static std::shared_ptr<ChangeNotices> ofBooksHeld(const BooksLock &lock);
+    // Kept from now on for as long as lock is held (SQLite books, see above); everything kept
+    // before is forgotten.
+    void keepWhileHeld(const std::shared_ptr<BooksLock> &lock);
+
     // Listening now: what is kept is as the books have it, within a notice's way.
-    bool listening() const { return m_listening.load(std::memory_order_acquire); }
+    bool listening() const;
 
     // What a store's rows are kept as, each dropped at its own notice (the books' triggers name
     // it): its account sets.
@@ -82,17 +95,23 @@ public:
     static const char *const LoginChannel;
 
 private:
+    ChangeNotices() = default;
     void listen();
     void forgetAll();
     void wait(int ms);
+    // Whether what is kept may be used and kept now (m_mutex held).
+    bool keeping() const;
 
     QString m_conninfo;
     std::atomic<bool> m_listening{false};
+    // SQLite books: kept only while this lock of theirs lives (m_mutex).
+    bool m_soleWriter = false;
+    std::weak_ptr<BooksLock> m_heldBy;
     std::atomic<bool> m_stopping{false};
     int m_wake[2] = {-1, -1};
     std::thread m_thread;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     quint64 m_epoch = 0;   // raised at each forgetting of everything
     struct KeptRows
     {

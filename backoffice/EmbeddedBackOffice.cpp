@@ -103,8 +103,9 @@ struct EmbeddedBackOffice::Impl
         bool document = false;   // a till's writing request, decided
     };
     // What the office keeps of the books for the tills' polls and tokens (PostgreSQL's books
-    // tell it what changed; on SQLite it keeps nothing). Made once the books are open.
-    std::unique_ptr<bo::ChangeNotices> notices;
+    // tell it what changed; SQLite books are its alone while it holds their lock, and it tells
+    // it itself). Made once the books are open, never replaced.
+    std::shared_ptr<bo::ChangeNotices> notices;
     bool onPostgres() const { return path.startsWith(QLatin1String(bo::PostgresPrefix)); }
     QHash<QString, bo::Route> routes;
 
@@ -167,6 +168,8 @@ bo::Connection &EmbeddedBackOffice::Impl::connection()
                 booksLock = bo::BooksLock::take(path, 0, &held);
                 if (!booksLock)
                     qWarning() << "the books were taken again without their lock:" << held;
+                else if (notices)
+                    notices->keepWhileHeld(booksLock);
             }
         }
         auto created = std::make_shared<bo::Connection>(name, path);
@@ -617,6 +620,12 @@ EmbeddedBackOffice::EmbeddedBackOffice(const BooksFile &books, const QString &se
         d->booksLock->holdMadeFile(d->path);
     if (bo::engineOf(d->path) == bo::Engine::SQLite && !QFileInfo(d->path).isDir())
         keepToOwner(d->path);
+    // Books brought up to date or seeded just now are as they will be read: what is kept
+    // starts from here.
+    if (d->booksFault.isEmpty()) {
+        d->notices = bo::ChangeNotices::ofBooksHeld(*d->booksLock);
+        d->notices->keepWhileHeld(d->booksLock);
+    }
 }
 
 EmbeddedBackOffice::EmbeddedBackOffice(const Postgres &books, const std::function<void()> &upgrading)
@@ -629,7 +638,7 @@ EmbeddedBackOffice::EmbeddedBackOffice(const Postgres &books, const std::functio
     d->instance = ++instanceCounter;
     open(upgrading);
     if (d->booksFault.isEmpty())
-        d->notices = std::make_unique<bo::ChangeNotices>(d->path);
+        d->notices = std::make_shared<bo::ChangeNotices>(d->path);
 }
 
 std::vector<bo::Route> bo::routeTable()
@@ -745,6 +754,11 @@ QString EmbeddedBackOffice::keepServedMark(const QString &markPath)
         return QString();
     }
     d->servedMark = std::move(mark);
+    // Books that came back from a copy had their numbers moved on here, outside any request.
+    if (d->notices) {
+        d->notices->storeChanged(QString());
+        d->notices->loginsEnded();
+    }
     return restore.id.isEmpty() ? QString() : bo::restoreText(restore);
 }
 
@@ -994,7 +1008,7 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
     return true;
 }
 
-int EmbeddedBackOffice::admits(const QString &token, const QString &peer)
+int EmbeddedBackOffice::admits(const QString &token, const QString &peer, QString *why)
 {
     if (!d->booksFault.isEmpty())
         return 503;
@@ -1004,6 +1018,8 @@ int EmbeddedBackOffice::admits(const QString &token, const QString &peer)
     int status = d->admit(token, peer, QByteArray(), &params, &caller, &message);
     if (status == 503 && d->renewIfBroken())
         status = d->admit(token, peer, QByteArray(), &params, &caller, &message);
+    if (why)
+        *why = message;
     return status;
 }
 

@@ -84,7 +84,8 @@ public:
                  const QString &token, const QString &peer);
 
     // A till's poll answered from what the office keeps in memory (PostgreSQL books whose
-    // notices it listens for: the token's login, its store's account sets), on the calling
+    // notices it listens for, SQLite books it holds: the token's login, its store's account
+    // sets), on the calling
     // thread without a connection to the books: true with *served (as serve() would answer it)
     // where it could be, false where the request is serve()'s to answer (any other request, a
     // login or account sets not kept, a login whose use is to be marked now, a request
@@ -95,8 +96,9 @@ public:
     // Whether token names a login this office answers, before the request's body is read: 200
     // a live one, 401 none (its request would be refused for it whatever it sends), 503 the
     // books cannot tell now. A server's front asks it for a stranger's token before it reads
-    // a body the office would refuse unread.
-    int admits(const QString &token, const QString &peer);
+    // a body the office would refuse unread. *why (where given): what the office says the
+    // cashier of a refusal (a login ended, idle, its till retired), as serve() would.
+    int admits(const QString &token, const QString &peer, QString *why = nullptr);
 
     QString post(const QString &service, const QString &method, const QString &jsonParams,
                  const QString &route);

@@ -854,8 +854,9 @@ private:
         FairLane::Job look;
         look.run = [self = shared_from_this(), token = QString::fromStdString(m_token),
                     peer = QString::fromStdString(m_peer)] {
-            const int status = self->m_front.office.admits(token, peer);
-            self->later([self, status] { self->tokenLooked(status); });
+            QString why;
+            const int status = self->m_front.office.admits(token, peer, &why);
+            self->later([self, status, why] { self->tokenLooked(status, why); });
         };
         look.refused = [self = shared_from_this()] {
             self->later([self] { self->refuse(503, busyText()); });
@@ -864,10 +865,11 @@ private:
             refuse(503, busyText());
     }
 
-    void tokenLooked(int status)
+    void tokenLooked(int status, const QString &why)
     {
+        // The office's own words: a login ended or idle, a till retired, are each said so.
         if (status == 401)
-            return refuse(401, QStringLiteral("登录已失效，请重新登录"));
+            return refuse(401, why.isEmpty() ? QStringLiteral("登录已失效，请重新登录") : why);
         if (status == 200) {
             m_front.tokens.took(m_token);
             m_tokenLive = true;

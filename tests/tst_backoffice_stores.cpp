@@ -189,6 +189,15 @@ private slots:
 private:
     Till logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store, const QString &memberCode);
     QJsonObject water(const QString &store);
+    // Another program writes SQLite books only while no office holds them: both offices let go
+    // (each takes them again with its next request). PostgreSQL books are written beside them.
+    void letGoForAnotherProgram()
+    {
+        if (TestBooks::onPostgres())
+            return;
+        m_first->close();
+        m_second->close();
+    }
 
     QTemporaryDir m_dir;
     QString m_books;
@@ -646,11 +655,13 @@ void TestBackOfficeStores::aChangeReachesTheOtherOffice()
                                                 {"ConfigValue", setting.value("value").toString() == "1" ? "0" : "1"}});
         QVERIFY2(booked(saved), qPrintable(saved.value("Message").toString()));
     } else if (change == "data") {
+        letGoForAnotherProgram();
         db.exec("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?", {bo::nowStampText(), Store});
     } else if (change == "sale") {
         const QJsonObject sold = changing.bill(water(Store), false);
         QVERIFY2(booked(sold), qPrintable(sold.value("Message").toString()));
     } else {
+        letGoForAnotherProgram();
         db.exec("UPDATE product_unit SET sale_price_cents = sale_price_cents + 100 WHERE contact_id = ? AND bar_code = '6902345678903'",
                 {Store});
     }
@@ -725,6 +736,7 @@ void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
         QCOMPARE(db.exec("UPDATE app_user SET pwd_hash = ? WHERE user_id = ?", {demo, other.userId}), 1);
         QVERIFY2(changed.value("IsSuccess").toBool(), qPrintable(changed.value("Message").toString()));
     } else {
+        letGoForAnotherProgram();
         bo::Connection db(QStringLiteral("stores-end-") + newKey(), m_books);
         QCOMPARE(db.exec("UPDATE till_session SET ended_at = ? WHERE token_hash = ?",
                          {bo::nowText(), bo::tokenDigest(till.token)}),
@@ -744,7 +756,7 @@ void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
 void TestBackOfficeStores::aChangeWhileTheNoticesAreCutIsNotMissed()
 {
     if (!TestBooks::onPostgres())
-        QSKIP("the books tell nothing on SQLite: the one server reads them");
+        QSKIP("the books tell nothing on SQLite: the offices that hold them are their one writer");
     const Till polling = logIn(*m_second, "store001", Store, "8800001");
     QVERIFY(!polling.token.isEmpty());
     bo::Connection db(QStringLiteral("stores-cut-") + newKey(), m_books);
@@ -779,8 +791,6 @@ void TestBackOfficeStores::aChangeWhileTheNoticesAreCutIsNotMissed()
 // is not plainly the till's own, or not a poll, is left to the books, which say why.
 void TestBackOfficeStores::aPollIsAnsweredFromWhatTheOfficeKeeps()
 {
-    if (!TestBooks::onPostgres())
-        QSKIP("the books tell nothing on SQLite: the one server reads them");
     const Till till = logIn(*m_second, "store001", Store, "8800001");
     QVERIFY(!till.token.isEmpty());
     bo::Connection db(QStringLiteral("stores-kept-") + newKey(), m_books);

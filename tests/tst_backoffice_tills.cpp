@@ -322,6 +322,9 @@ void TestBackOfficeTills::refusedWithoutALiveToken()
     QVERIFY(!o.openPeriod(till).isEmpty());
     const QJsonObject bill = o.bill(till, 2, 4);
     {
+        // Time passed is written into the books by a program of the test's own: the office lets
+        // go of them first, as it must for any other program to write them.
+        o.office->close();
         FilePeek db(o.path());
         const qint64 hours = state == "idle" ? 17 : 15;
         if (state == "idle" || state == "used")

@@ -2067,8 +2067,15 @@ void TestE2eTwoTills::loginNoLongerTaken()
     QVERIFY2(r.value("event").toString() == QLatin1String("settling"), compact(r).constData());
 
     if (how == QLatin1String("ended")) {
-        // As the office's staff would end it, beside the server at work (a busy moment of
-        // its books is waited out).
+        // As the office's staff would end it: beside the server at work on PostgreSQL (a busy
+        // moment of its books is waited out); SQLite books are written by no other program
+        // while their server holds them, so it is stopped for that and started again.
+        if (!TestBooks::onPostgres()) {
+            int code = -1;
+            QVERIFY(server->terminate(&code));
+            QCOMPARE(code, 0);
+            server.reset();
+        }
         FilePeek books(m_books);
         QVERIFY(WidgetDriver::waitFor(
             [&] {
@@ -2077,6 +2084,10 @@ void TestE2eTwoTills::loginNoLongerTaken()
                                   {bo::nowText(), in.value("device").toString()});
             },
             30000));
+        if (!server) {
+            server = startServer(QStringLiteral("127.0.0.1:%1").arg(port));
+            QVERIFY2(server, "the server did not start again on its port");
+        }
     } else {
         int code = -1;
         QVERIFY(server->terminate(&code));
@@ -2118,7 +2129,7 @@ void TestE2eTwoTills::loginNoLongerTaken()
     QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
     for (const QJsonValue &alert : r.value("alerts").toArray())
         alerts.append(alert);
-    QCOMPARE(alerts, QJsonArray{told});
+    QVERIFY2(alerts == QJsonArray{told}, QJsonDocument(alerts).toJson(QJsonDocument::Compact).constData());
     QCOMPARE(r.value("restarts").toInt(), 1);
     QCOMPARE(r.value("ledger").toInt(), 1);
     FilePeek books(m_books);
