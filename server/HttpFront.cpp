@@ -702,8 +702,8 @@ private:
         readHeader();
     }
 
-    // The next request: on a kept-alive connection its first byte within KeepAliveMs, then all
-    // of it within RequestDeadlineMs.
+    // The next request: on a kept-alive connection its first byte within KeepAliveMs (a till's:
+    // TillKeepAliveMs), then all of it within RequestDeadlineMs.
     void nextRequest()
     {
         if (m_front.stopping)
@@ -714,7 +714,7 @@ private:
             lowest().expires_after(std::chrono::milliseconds(RequestDeadlineMs));
             return readHeader();
         }
-        lowest().expires_after(std::chrono::milliseconds(KeepAliveMs));
+        lowest().expires_after(std::chrono::milliseconds(m_tokenLive ? TillKeepAliveMs : KeepAliveMs));
         withStream([this](auto &stream) {
             stream.async_read_some(m_buffer.prepare(4096),
                                    serially([self = shared_from_this()](beast::error_code ec, std::size_t n) {

@@ -69,7 +69,12 @@ inline constexpr qint64 AnswerBytesPerAsker = 8 * 1024 * 1024;
 inline constexpr qint64 AnswerBytesInAll = 256 * 1024 * 1024;
 // The connections one token keeps (its oldest idle one cut when it opens more).
 inline constexpr int ConnectionsPerToken = 8;
+// How long an idle kept connection waits for its next request: a stranger's holds a place the
+// strangers share; a till's (its last request carried a live token) is within its token's
+// share, and is kept past the idle selling window's polls, a few seconds apart, so that they
+// cost no connection (and no handshake) each.
 inline constexpr int KeepAliveMs = 3000;
+inline constexpr int TillKeepAliveMs = 12000;
 inline constexpr int RequestsPerConnection = 100;
 inline constexpr int HealthWaitMs = 2000;
 // The logins' password checks at once, and one thread more kept for the logins of addresses

@@ -95,7 +95,7 @@ private slots:
     void backupUnderLoadRestoresEveryBookedDocument();
     void healthSaysWhetherTheBooksAnswer();
     void demoPasswordsKeepTheServerOffTheNetwork();
-    void idleTillsPollsHoldNoConnection();
+    void idleTillsPollsShareOneConnection();
     void passwordsRefused_data();
     void passwordsRefused();
     void setPasswordEndsTheAccountsLogins();
@@ -330,10 +330,10 @@ int establishedTo(int port)
     return count;
 }
 
-// An idle till's polls leave no connection open behind them: kept, each would hold one of the
-// server's threads in its keep-alive wait, and a few hundred idle tills would queue every
-// other request behind them. Every poll is answered all the same.
-void TestServerOps::idleTillsPollsHoldNoConnection()
+// An idle till's polls, seconds apart, share one kept connection (no connection, no handshake
+// each); a connection the server already let go of (a login's, kept only as a stranger's) is
+// not sent into: any request after it is answered, one that may not go twice too.
+void TestServerOps::idleTillsPollsShareOneConnection()
 {
     QTemporaryDir dir;
     const QString books = dir.filePath(QStringLiteral("books.db"));
@@ -356,8 +356,15 @@ void TestServerOps::idleTillsPollsHoldNoConnection()
                                   {"LastDownloadTime", "2099-01-01 00:00:00"},
                                   {"UserId", data.value("UserId").toString()}})
             .toJson(QJsonDocument::Compact));
-    // The login's connection goes idle and is let go by the server's keep-alive wait.
+    // The login's connection (no token yet: a stranger's) is let go by the server's keep-alive
+    // wait well before the link would stop using it.
     QTRY_COMPARE_WITH_TIMEOUT(establishedTo(server.port()), 0, 60000);
+    QVERIFY(!link.post("WSProduct", "queryProductByBarCode",
+                       QStringLiteral(R"({"BarCode":"6901234567892","ClientId":"","Type":"1","ContactId":"%1"})")
+                           .arg(data.value("ContactId").toString()),
+                       "Product/QueryProductByBarCode")
+                 .isEmpty());
+    QCOMPARE(establishedTo(server.port()), 1);
     for (int i = 0; i < 5; ++i) {
         QVERIFY(!link.post("WSCommon", "getLastDownloadTime", QString(), "Sale/getLastDownloadTime").isEmpty());
         QCOMPARE(QJsonDocument::fromJson(link.post("WSModule", "checkUpdateData", check, "Sync/CheckUpdateData").toUtf8())
@@ -365,15 +372,8 @@ void TestServerOps::idleTillsPollsHoldNoConnection()
                      .value("Message")
                      .toString(),
                  QStringLiteral("0"));
-        QCOMPARE(establishedTo(server.port()), 0);
+        QCOMPARE(establishedTo(server.port()), 1);
     }
-    // Any other request keeps its connection for the next one, as before.
-    QVERIFY(!link.post("WSProduct", "queryProductByBarCode",
-                       QStringLiteral(R"({"BarCode":"6901234567892","ClientId":"","Type":"1","ContactId":"%1"})")
-                           .arg(data.value("ContactId").toString()),
-                       "Product/QueryProductByBarCode")
-                 .isEmpty());
-    QCOMPARE(establishedTo(server.port()), 1);
 }
 
 void TestServerOps::passwordsRefused_data()

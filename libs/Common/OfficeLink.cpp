@@ -35,9 +35,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A connection idle longer than this is not used again: the server lets an idle one go
-// after a few seconds, and a request sent into one it is closing would be lost.
-constexpr auto IdleLimit = std::chrono::milliseconds(1500);
+// A connection idle longer than this is not used again: the server lets a till's idle one go
+// after 12 s, one whose last request carried no token (a login's) after 3 s, and a request
+// sent into one it is closing would be lost. Long enough for the idle selling window's polls,
+// a few seconds apart, to share one.
+constexpr auto IdleLimit = std::chrono::milliseconds(8000);
+constexpr auto StrangersIdleLimit = std::chrono::milliseconds(1500);
 // Connections kept open for the next requests (the GUI thread and a few workers post at once).
 constexpr size_t KeptConnections = 8;
 // Requests under way at once, at the most: each has a thread of its own while it waits, and
@@ -54,10 +57,8 @@ constexpr auto EndingWait = std::chrono::seconds(2);
 constexpr const char *LoginService = StandIn::Service;
 constexpr const char *LoginMethod = StandIn::Login.method;
 
-// The polls an idle till sends every few seconds. Each goes on a connection closed right
-// after its answer: kept, it would hold one of the server's threads through the server's
-// keep-alive wait (seconds, longer than this link reuses a connection), and a few hundred idle
-// tills would queue every other till's request behind their idle connections.
+// The polls an idle till sends every few seconds: the office takes one twice as once, so one
+// sent into a kept connection the office let go of as it left goes again on a new one.
 bool isPoll(const QString &method)
 {
     return method == QLatin1String(wire::request::GetLastDownloadTime.method)
@@ -211,6 +212,7 @@ struct OfficeLink::Impl
     {
         std::unique_ptr<httplib::Client> client;
         Clock::time_point lastUsed;
+        Clock::duration reusedWithin;
     };
     std::mutex keptMutex;
     std::vector<Kept> kept;
@@ -277,7 +279,9 @@ struct OfficeLink::Impl
     void parse();
     std::unique_ptr<httplib::Client> makeClient(qint64 timeoutMs);
     std::unique_ptr<httplib::Client> take();
-    void giveBack(std::unique_ptr<httplib::Client> client);
+    // tokenSent: the last request on it carried the session's token (the server keeps it as a
+    // till's).
+    void giveBack(std::unique_ptr<httplib::Client> client, bool tokenSent);
     void captureLogin(const std::string &body);
     void endSession(const std::string &body);
     void loginRefused(const QString &message);
@@ -286,7 +290,7 @@ struct OfficeLink::Impl
 
     qint64 suspectMs() const;   // under mutex
     qint64 checkMs() const;     // under mutex
-    Outcome send(const std::string &path, httplib::Headers headers, const std::string &body, bool poll,
+    Outcome send(const std::string &path, httplib::Headers headers, const std::string &body,
                  bool repeatable);
     QString exchange(const QString &service, const QString &method, const QString &jsonParams, const QString &route,
                      quint64 startEpoch);
@@ -373,7 +377,7 @@ std::unique_ptr<httplib::Client> OfficeLink::Impl::take()
         while (!kept.empty()) {
             Kept last = std::move(kept.back());
             kept.pop_back();
-            if (now - last.lastUsed < IdleLimit)
+            if (now - last.lastUsed < last.reusedWithin)
                 return std::move(last.client);
             stale.push_back(std::move(last));
         }
@@ -432,11 +436,11 @@ QString OfficeLink::Impl::causeOf(httplib::Error error, httplib::Client &client,
     }
 }
 
-void OfficeLink::Impl::giveBack(std::unique_ptr<httplib::Client> client)
+void OfficeLink::Impl::giveBack(std::unique_ptr<httplib::Client> client, bool tokenSent)
 {
     std::lock_guard<std::mutex> lock(keptMutex);
     if (kept.size() < KeptConnections)
-        kept.push_back({std::move(client), Clock::now()});
+        kept.push_back({std::move(client), Clock::now(), tokenSent ? Clock::duration(IdleLimit) : StrangersIdleLimit});
 }
 
 void OfficeLink::Impl::captureLogin(const std::string &body)
@@ -507,11 +511,9 @@ qint64 OfficeLink::Impl::checkMs() const
 }
 
 OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, httplib::Headers headers,
-                                                 const std::string &body, bool poll, bool repeatable)
+                                                 const std::string &body, bool repeatable)
 {
     Outcome outcome;
-    if (poll)
-        headers.emplace("Connection", "close");
     outcome.client = take();
     const bool kept = outcome.client->is_socket_open();
     const auto started = Clock::now();
@@ -599,9 +601,8 @@ QString OfficeLink::Impl::exchange(const QString &service, const QString &method
     }
     const std::string path = prefix + '/' + QUrl::toPercentEncoding(service).toStdString() + '/'
                              + QUrl::toPercentEncoding(method).toStdString();
-    const bool poll = isPoll(method);
-    Outcome outcome = send(path, headers, jsonParams.toStdString(), poll,
-                           poll || carriesItsKey(service, method, jsonParams));
+    Outcome outcome = send(path, headers, jsonParams.toStdString(),
+                           isPoll(method) || carriesItsKey(service, method, jsonParams));
     if (!outcome.answered) {
         qWarning() << "  for" << route;
         noAnswer(outcome.cause, startEpoch);
@@ -610,7 +611,7 @@ QString OfficeLink::Impl::exchange(const QString &service, const QString &method
     const int status = outcome.status;
     const std::string &body = outcome.body;
     if (status == 401) {
-        giveBack(std::move(outcome.client));
+        giveBack(std::move(outcome.client), false);
         // Before the first login there is no session to end: the login window's own requests
         // the office refuses without one (the usage log) go unanswered, and the cashier is
         // not sent back to the login she is at.
@@ -633,8 +634,7 @@ QString OfficeLink::Impl::exchange(const QString &service, const QString &method
                  startEpoch);
         return QString();
     }
-    if (!poll)
-        giveBack(std::move(outcome.client));
+    giveBack(std::move(outcome.client), inSession);
     if (status == 200 && login)
         captureLogin(body);
     return QString::fromStdString(body);
@@ -671,7 +671,7 @@ OfficeLink::Impl::Health OfficeLink::Impl::askHealth(qint64 timeoutMs)
 bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
 {
     const std::string path = prefix + '/' + LoginService + '/' + LoginMethod;
-    Outcome outcome = send(path, httplib::Headers{{wire::RouteHeader, StandIn::Login.route}}, params.toStdString(), false, false);
+    Outcome outcome = send(path, httplib::Headers{{wire::RouteHeader, StandIn::Login.route}}, params.toStdString(), false);
     if (!outcome.answered) {
         *why = outcome.cause;
         return false;
@@ -681,7 +681,7 @@ bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
         *why = QStringLiteral("后台应答无法读取（HTTP %1），请确认 %2 是本系统的后台").arg(outcome.status).arg(whereUrl());
         return false;
     }
-    giveBack(std::move(outcome.client));
+    giveBack(std::move(outcome.client), false);
     {
         std::lock_guard<std::mutex> lock(mutex);
         owedLogin.clear();
