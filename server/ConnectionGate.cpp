@@ -65,6 +65,7 @@ ConnectionGate::Id ConnectionGate::enter(const std::string &peer, std::vector<Id
     const auto cutOne = [&](Id id) {
         if (id == 0)
             return false;
+        m_idleTills.erase({m_entries.at(id).waitingSince, id});
         makeStranger(id, false);
         forgetTill(id);
         m_entries.erase(id);
@@ -76,7 +77,8 @@ ConnectionGate::Id ConnectionGate::enter(const std::string &peer, std::vector<Id
         return 0;
     if (m_strangers >= m_limits.strangers && !cutOne(longestWaiting(std::string())))
         return 0;
-    if (int(m_entries.size()) >= m_limits.connections && !cutOne(longestWaiting(std::string())))
+    if (int(m_entries.size()) >= m_limits.connections && !cutOne(longestWaiting(std::string()))
+        && !cutOne(m_idleTills.empty() ? 0 : m_idleTills.begin()->second))
         return 0;
     const Id id = ++m_next;
     const auto now = std::chrono::steady_clock::now();
@@ -94,6 +96,7 @@ void ConnectionGate::leave(Id id)
     const auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
+    m_idleTills.erase({it->second.waitingSince, id});
     makeStranger(id, false);
     forgetTill(id);
     m_entries.erase(it);
@@ -133,6 +136,7 @@ void ConnectionGate::answering(Id id)
     if (it == m_entries.end())
         return;
     waitsNoMore(id, it->second);
+    m_idleTills.erase({it->second.waitingSince, id});
     it->second.busy = true;
 }
 
@@ -167,12 +171,15 @@ void ConnectionGate::answered(Id id, bool liveToken, bool refused)
         it->second.till = true;
     }
     waitsNoMore(id, it->second);
+    m_idleTills.erase({it->second.waitingSince, id});
     it->second.busy = false;
     // Waits for its next request, which it has not begun.
     it->second.spoke = false;
     it->second.waitingSince = now;
     if (!it->second.till)
         waits(id, it->second);
+    else
+        m_idleTills.emplace(now, id);
     if (liveToken)
         m_tillsAddresses.mark(it->second.peer, now);
     if (!refused)

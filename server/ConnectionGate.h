@@ -15,7 +15,9 @@
 // once), never as more. A connection that is being answered
 // is never cut for another. Tills' connections count towards the server's whole bound, and
 // one token (a till) keeps at most perToken of them: a connection beyond is closed once
-// answered (a till's connection is never cut under a request it is sending).
+// answered (a till's connection is never cut under a request it is sending). At the whole
+// bound with no stranger to cut, the till's connection idle longest makes room (its till opens
+// another when it next asks): the tills' kept connections never take a new till's room.
 //
 // An address whose requests keep being refused for want of a live token waits before each
 // further one is looked at (refusedBeforeWaiting in a minute, then tokenWait each); a request
@@ -135,6 +137,8 @@ private:
     using Waiting = std::set<std::pair<std::chrono::steady_clock::time_point, Id>>;
     Waiting m_waitingStrangers;
     Waiting m_waitingSpoke;
+    // The tills' connections not being answered, idle longest first.
+    Waiting m_idleTills;
     std::map<std::string, Waiting> m_waitingOf;   // by address
     // entry (a stranger's, not being answered) waits, or no longer does.
     void waits(Id id, const Entry &entry);

@@ -14,6 +14,7 @@ class TestConnectionGate : public QObject
 private slots:
     void aNewcomerTakesTheLongestWaitingStrangersPlace();
     void oneThatSentNothingGoesFirst();
+    void aTillsIdleConnectionMakesRoomAtTheWholeBound();
 };
 
 void TestConnectionGate::aNewcomerTakesTheLongestWaitingStrangersPlace()
@@ -90,13 +91,13 @@ void TestConnectionGate::oneThatSentNothingGoesFirst()
     const ConnectionGate::Id churned = gate.enter("10.9.0.3", &cut);
     QCOMPARE(cut, std::vector<ConnectionGate::Id>{silent});
     cut.clear();
-    gate.enter("10.9.0.4", &cut);
+    const ConnectionGate::Id fourth = gate.enter("10.9.0.4", &cut);
     QCOMPARE(cut, std::vector<ConnectionGate::Id>{other});
     cut.clear();
-    gate.enter("10.9.0.5", &cut);
+    const ConnectionGate::Id fifth = gate.enter("10.9.0.5", &cut);
     QCOMPARE(cut, std::vector<ConnectionGate::Id>{churned});
     // With only connections that spoke waiting, the longest waiting goes.
-    for (const ConnectionGate::Id id : {ConnectionGate::Id(5), ConnectionGate::Id(6)})
+    for (const ConnectionGate::Id id : {fourth, fifth})
         gate.spoke(id);
     cut.clear();
     gate.enter("10.9.0.6", &cut);
@@ -109,8 +110,7 @@ void TestConnectionGate::oneThatSentNothingGoesFirst()
     kept.answering(answered);
     const ConnectionGate::Id speaking = kept.enter("10.0.0.2", &cut);
     kept.spoke(speaking);
-    kept.enter("10.0.0.3", &cut);
-    kept.spoke(3);
+    kept.spoke(kept.enter("10.0.0.3", &cut));
     kept.answered(answered, false, false);
     kept.enter("10.0.0.4", &cut);
     QCOMPARE(cut, std::vector<ConnectionGate::Id>{answered});
@@ -139,3 +139,51 @@ void TestConnectionGate::oneThatSentNothingGoesFirst()
 
 QTEST_GUILESS_MAIN(TestConnectionGate)
 #include "tst_connection_gate.moc"
+
+// The tills' kept connections fill the server's whole bound: a new connection (a new till's
+// login) takes the place of the till's connection idle longest, never of one being answered;
+// a stranger, where one waits, goes first.
+void TestConnectionGate::aTillsIdleConnectionMakesRoomAtTheWholeBound()
+{
+    ConnectionGate::Limits limits;
+    limits.connections = 3;
+    ConnectionGate gate(limits);
+    std::vector<ConnectionGate::Id> cut;
+    std::vector<ConnectionGate::Id> tills;
+    for (const char *token : {"first", "second", "third"}) {
+        const ConnectionGate::Id id = gate.enter("10.0.0.1", &cut);
+        gate.answering(id);
+        QVERIFY(gate.keepForToken(id, token));
+        gate.answered(id, true, false);
+        tills.push_back(id);
+    }
+    QVERIFY(cut.empty());
+    QCOMPARE(gate.strangers(), 0);
+    // The first asks again: it is being answered, the second has been idle longest.
+    gate.answering(tills[0]);
+    const ConnectionGate::Id newcomer = gate.enter("10.0.0.2", &cut);
+    QVERIFY(newcomer != 0);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{tills[1]});
+    // Full again with the newcomer waiting: the stranger goes before the idle till.
+    cut.clear();
+    const ConnectionGate::Id fourth = gate.enter("10.0.0.3", &cut);
+    QVERIFY(fourth != 0);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{newcomer});
+    // Answered, the first is idle from now, the fourth turns a till's after it: the third has
+    // been idle longest.
+    gate.answered(tills[0], true, false);
+    gate.answering(fourth);
+    QVERIFY(gate.keepForToken(fourth, "fourth"));
+    gate.answered(fourth, true, false);
+    cut.clear();
+    const ConnectionGate::Id another = gate.enter("10.0.0.4", &cut);
+    QVERIFY(another != 0);
+    QCOMPARE(cut, std::vector<ConnectionGate::Id>{tills[2]});
+    cut.clear();
+    gate.answering(tills[0]);
+    gate.answering(fourth);
+    gate.answering(another);
+    // Everyone being answered: nobody's place is taken.
+    QCOMPARE(gate.enter("10.0.0.5", &cut), ConnectionGate::Id(0));
+    QVERIFY(cut.empty());
+}
