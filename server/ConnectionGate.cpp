@@ -13,8 +13,8 @@ ConnectionGate::ConnectionGate(const Limits &limits)
 ConnectionGate::Id ConnectionGate::longestWaiting(const std::string &peer) const
 {
     if (peer.empty()) {
-        if (!m_waitingStrangers.empty())
-            return m_waitingStrangers.begin()->second;
+        if (!m_waitingSilent.empty())
+            return m_waitingSilent.begin()->second;
         return m_waitingSpoke.empty() ? 0 : m_waitingSpoke.begin()->second;
     }
     const auto of = m_waitingOf.find(peer);
@@ -23,13 +23,13 @@ ConnectionGate::Id ConnectionGate::longestWaiting(const std::string &peer) const
 
 void ConnectionGate::waits(Id id, const Entry &entry)
 {
-    (entry.spoke ? m_waitingSpoke : m_waitingStrangers).emplace(entry.waitingSince, id);
+    (entry.spoke ? m_waitingSpoke : m_waitingSilent).emplace(entry.waitingSince, id);
     m_waitingOf[entry.peer].emplace(entry.waitingSince, id);
 }
 
 void ConnectionGate::waitsNoMore(Id id, const Entry &entry)
 {
-    if (!(entry.spoke ? m_waitingSpoke : m_waitingStrangers).erase({entry.waitingSince, id}))
+    if (!(entry.spoke ? m_waitingSpoke : m_waitingSilent).erase({entry.waitingSince, id}))
         return;
     const auto of = m_waitingOf.find(entry.peer);
     if (of == m_waitingOf.end())
@@ -124,7 +124,7 @@ void ConnectionGate::spoke(Id id)
         return;
     Entry &entry = it->second;
     // Moved from the silent to the speaking, in its place of waiting.
-    if (m_waitingStrangers.erase({entry.waitingSince, id}))
+    if (m_waitingSilent.erase({entry.waitingSince, id}))
         m_waitingSpoke.emplace(entry.waitingSince, id);
     entry.spoke = true;
 }

@@ -135,7 +135,7 @@ private:
     // The strangers' connections not being answered, the longest waiting first: those that
     // sent nothing, and those that began their request.
     using Waiting = std::set<std::pair<std::chrono::steady_clock::time_point, Id>>;
-    Waiting m_waitingStrangers;
+    Waiting m_waitingSilent;
     Waiting m_waitingSpoke;
     // The tills' connections not being answered, idle longest first.
     Waiting m_idleTills;

@@ -183,10 +183,15 @@ void LinkDelay::apply(const std::function<void()> &change)
         }
         rescheduleAll();
     };
+    onOwnThread(run);
+}
+
+void LinkDelay::onOwnThread(const std::function<void()> &what) const
+{
     if (QThread::currentThread() == thread())
-        run();
+        what();
     else
-        QMetaObject::invokeMethod(this, run, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(const_cast<LinkDelay *>(this), what, Qt::BlockingQueuedConnection);
 }
 
 void LinkDelay::rescheduleAll()
@@ -237,41 +242,30 @@ void LinkDelay::markOpenConnections()
 bool LinkDelay::stalled() const
 {
     bool value = false;
-    if (QThread::currentThread() == thread())
-        return m_settings.stalled;
-    QMetaObject::invokeMethod(const_cast<LinkDelay *>(this), [this, &value] { value = m_settings.stalled; },
-                              Qt::BlockingQueuedConnection);
+    onOwnThread([this, &value] { value = m_settings.stalled; });
     return value;
 }
 
 int LinkDelay::openConnections() const
 {
     int open = 0;
-    const auto count = [this, &open] {
+    onOwnThread([this, &open] {
         for (const QTcpSocket *client : m_server.findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly))
             if (client->state() == QAbstractSocket::ConnectedState)
                 ++open;
-    };
-    if (QThread::currentThread() == thread())
-        count();
-    else
-        QMetaObject::invokeMethod(const_cast<LinkDelay *>(this), count, Qt::BlockingQueuedConnection);
+    });
     return open;
 }
 
 QString LinkDelay::state() const
 {
     QString text;
-    const auto read = [this, &text] {
+    onOwnThread([this, &text] {
         text = QStringLiteral("rtt %1 loss %2 %3")
                    .arg(m_settings.rttMsecs)
                    .arg(m_settings.loss, 0, 'f', 3)
                    .arg(m_settings.stalled ? QStringLiteral("stalled") : QStringLiteral("flowing"));
-    };
-    if (QThread::currentThread() == thread())
-        read();
-    else
-        QMetaObject::invokeMethod(const_cast<LinkDelay *>(this), read, Qt::BlockingQueuedConnection);
+    });
     return text;
 }
 

@@ -72,6 +72,8 @@ private:
     void accept();
     void acceptControl();
     void apply(const std::function<void()> &change);
+    // Runs what on the relay's own thread, the caller waiting for it.
+    void onOwnThread(const std::function<void()> &what) const;
     void rescheduleAll();
     void markOpenConnections();
     Settings m_settings;
