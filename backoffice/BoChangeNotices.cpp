@@ -64,10 +64,7 @@ void ChangeNotices::keepWhileHeld(const std::shared_ptr<BooksLock> &lock)
     if (!m_soleWriter)
         return;
     // What was kept under an earlier hold may have been written by another program between.
-    ++m_epoch;
-    m_stores.clear();
-    m_logins.clear();
-    ++m_loginsEnded;
+    forgetAllLocked();
     m_heldBy = lock;
 }
 
@@ -107,6 +104,11 @@ void ChangeNotices::wait(int ms)
 void ChangeNotices::forgetAll()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    forgetAllLocked();
+}
+
+void ChangeNotices::forgetAllLocked()
+{
     ++m_epoch;
     m_stores.clear();
     m_logins.clear();

@@ -89,6 +89,8 @@ public:
     // store), and logins ended.
     void storeChanged(const QString &contactId, const QString &what = QString());
     void loginsEnded();
+    // Everything kept is dropped (what the office wrote outside any request: books put back).
+    void forgetAll();
 
     // The channels the books' triggers notify on (payload: the store, the token's digest).
     static const char *const StoreChannel;
@@ -97,7 +99,7 @@ public:
 private:
     ChangeNotices() = default;
     void listen();
-    void forgetAll();
+    void forgetAllLocked();   // m_mutex held
     void wait(int ms);
     // Whether what is kept may be used and kept now (m_mutex held).
     bool keeping() const;

@@ -755,10 +755,8 @@ QString EmbeddedBackOffice::keepServedMark(const QString &markPath)
     }
     d->servedMark = std::move(mark);
     // Books that came back from a copy had their numbers moved on here, outside any request.
-    if (d->notices) {
-        d->notices->storeChanged(QString());
-        d->notices->loginsEnded();
-    }
+    if (d->notices)
+        d->notices->forgetAll();
     return restore.id.isEmpty() ? QString() : bo::restoreText(restore);
 }
 

@@ -85,11 +85,10 @@ public:
 
     // A till's poll answered from what the office keeps in memory (PostgreSQL books whose
     // notices it listens for, SQLite books it holds: the token's login, its store's account
-    // sets), on the calling
-    // thread without a connection to the books: true with *served (as serve() would answer it)
-    // where it could be, false where the request is serve()'s to answer (any other request, a
-    // login or account sets not kept, a login whose use is to be marked now, a request
-    // refused).
+    // sets), on the calling thread without a connection to the books: true with *served (as
+    // serve() would answer it) where it could be, false where the request is serve()'s to
+    // answer (any other request, a login or account sets not kept, a login whose use is to be
+    // marked now, a request refused).
     bool answerKept(const QString &service, const QString &method, const QByteArray &body, const QString &route,
                     const QString &token, const QString &peer, Served *served);
 

@@ -8,6 +8,20 @@
 
 #include <vector>
 
+namespace {
+
+// Strangers bounded small, the server's whole bound far beyond them.
+ConnectionGate::Limits strangersBound(int strangers, int perAddress)
+{
+    ConnectionGate::Limits limits;
+    limits.strangers = strangers;
+    limits.perAddress = perAddress;
+    limits.connections = 64;
+    return limits;
+}
+
+} // namespace
+
 class TestConnectionGate : public QObject
 {
     Q_OBJECT
@@ -19,10 +33,7 @@ private slots:
 
 void TestConnectionGate::aNewcomerTakesTheLongestWaitingStrangersPlace()
 {
-    ConnectionGate::Limits limits;
-    limits.strangers = 4;
-    limits.perAddress = 2;
-    limits.connections = 64;
+    const ConnectionGate::Limits limits = strangersBound(4, 2);
     ConnectionGate gate(limits);
     std::vector<ConnectionGate::Id> cut;
     const ConnectionGate::Id till = gate.enter("10.0.0.1", &cut);
@@ -76,10 +87,7 @@ void TestConnectionGate::aNewcomerTakesTheLongestWaitingStrangersPlace()
 
 void TestConnectionGate::oneThatSentNothingGoesFirst()
 {
-    ConnectionGate::Limits limits;
-    limits.strangers = 3;
-    limits.perAddress = 2;
-    limits.connections = 64;
+    const ConnectionGate::Limits limits = strangersBound(3, 2);
     ConnectionGate gate(limits);
     std::vector<ConnectionGate::Id> cut;
     // A till's new connection whose handshake is under way, then a flood's that send nothing.

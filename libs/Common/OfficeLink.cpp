@@ -290,7 +290,7 @@ struct OfficeLink::Impl
 
     qint64 suspectMs() const;   // under mutex
     qint64 checkMs() const;     // under mutex
-    Outcome send(const std::string &path, httplib::Headers headers, const std::string &body,
+    Outcome send(const std::string &path, const httplib::Headers &headers, const std::string &body,
                  bool repeatable);
     QString exchange(const QString &service, const QString &method, const QString &jsonParams, const QString &route,
                      quint64 startEpoch);
@@ -510,7 +510,7 @@ qint64 OfficeLink::Impl::checkMs() const
     return qMin<qint64>(settings.timeoutMs / 2, qMax<qint64>(CheckFloorMs, 6 * roundTripMs()));
 }
 
-OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, httplib::Headers headers,
+OfficeLink::Impl::Outcome OfficeLink::Impl::send(const std::string &path, const httplib::Headers &headers,
                                                  const std::string &body, bool repeatable)
 {
     Outcome outcome;
