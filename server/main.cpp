@@ -28,6 +28,9 @@
 #include <QString>
 #include <QStringList>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <signal.h>
 
@@ -335,6 +338,18 @@ bool parseOptions(const QStringList &args, Options &options)
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // A thread's freed memory stays in its arena up to 8 MiB instead of going back to the
+    // system at the free that crosses the default 128 KiB. On SQLite books every commit makes
+    // the other books connections drop their page caches, and each give-back (an madvise)
+    // makes every core flush its view of the address space: a tenth of the server's time under
+    // a load run, most of it while the writer holds the books. What stays kept is what a
+    // thread already used, so the server's peak is unchanged. Fixing the threshold turns off
+    // glibc's own moving of it, so the size from which a block is mapped on its own is fixed
+    // too, at 1 MiB: every answer smaller than that is served from the arenas.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     // Before any thread starts, so every thread inherits it: the signals are taken by one
     // thread that waits for them, never delivered in the middle of a request.
     sigset_t stopSignals;
