@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace bo {
 
 const char *const ChangeNotices::StoreChannel = "bo_store_changed";
@@ -304,6 +306,53 @@ void ChangeNotices::loginUsed(const QString &tokenHash, qint64 atMs, const QStri
     kept->login.lastUsedMs = atMs;
     if (!address.isEmpty())
         kept->login.lastAddress = address;
+}
+
+void ChangeNotices::noteUse(const QString &tokenHash, qint64 atMs, const QString &address)
+{
+    loginUsed(tokenHash, atMs, address);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_uses.isEmpty())
+        m_oldestUseMs = atMs;
+    // One a live login at most (a login's later use replaces its earlier): bounded as the
+    // logins the books hold live are.
+    Use &use = m_uses[tokenHash];
+    use.atMs = qMax(use.atMs, atMs);
+    if (!address.isEmpty())
+        use.address = address;
+}
+
+QHash<QString, ChangeNotices::Use> ChangeNotices::takeUses(qint64 olderThanMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_uses.isEmpty() || QDateTime::currentMSecsSinceEpoch() - m_oldestUseMs < olderThanMs)
+        return {};
+    return std::exchange(m_uses, {});
+}
+
+bool ChangeNotices::usesNoted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_uses.isEmpty();
+}
+
+void ChangeNotices::giveBackUses(const QHash<QString, Use> &uses)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto given = uses.constBegin(); given != uses.constEnd(); ++given) {
+        if (m_uses.isEmpty())
+            m_oldestUseMs = given->atMs;
+        else
+            m_oldestUseMs = qMin(m_oldestUseMs, given->atMs);
+        Use &use = m_uses[given.key()];
+        if (use.atMs < given->atMs) {
+            use.atMs = given->atMs;
+            if (!given->address.isEmpty())
+                use.address = given->address;
+        } else if (use.address.isEmpty()) {
+            use.address = given->address;
+        }
+    }
 }
 
 void ChangeNotices::loginsEnded()

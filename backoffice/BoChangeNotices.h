@@ -84,6 +84,23 @@ public:
     // The login marked used now by this server.
     void loginUsed(const QString &tokenHash, qint64 atMs, const QString &address);
 
+    // A login's use the books are still to be told of (its time, where it came from), marked
+    // on the kept login at once and written later with every other use noted, in one
+    // transaction (takeUses): a commit of its own a till a minute was most of what an idle
+    // till cost a server. Owed writes, not kept reads: forgetting what is kept keeps them.
+    struct Use
+    {
+        qint64 atMs = 0;
+        QString address;
+    };
+    void noteUse(const QString &tokenHash, qint64 atMs, const QString &address);
+    // The uses noted, handed over to be written: all of them, or none while the oldest was
+    // noted less than olderThanMs ago.
+    QHash<QString, Use> takeUses(qint64 olderThanMs = 0);
+    // Puts back uses that could not be written (a later use of the same login stays).
+    void giveBackUses(const QHash<QString, Use> &uses);
+    bool usesNoted() const;
+
     // What this office wrote itself, known at its commit rather than by the notice that
     // follows: a store's rows (an empty store: every store's; no what: all it keeps of the
     // store), and logins ended.
@@ -133,6 +150,8 @@ private:
     };
     QHash<QString, KeptLogin> m_logins;
     quint64 m_loginsEnded = 0;
+    QHash<QString, Use> m_uses;
+    qint64 m_oldestUseMs = 0;
 };
 
 } // namespace bo

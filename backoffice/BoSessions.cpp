@@ -147,11 +147,12 @@ SessionState findSession(Connection &db, const QString &token, Caller *caller, q
     return SessionState::Live;
 }
 
-void touchSession(Connection &db, const QString &tokenHash, const QString &address)
+void touchSession(Connection &db, const QString &tokenHash, const QString &address, qint64 atMs)
 {
+    const qint64 at = atMs > 0 ? atMs : QDateTime::currentMSecsSinceEpoch();
     db.exec(QStringLiteral("UPDATE till_session SET last_used_ms = ?, last_address = COALESCE(NULLIF(?, ''), last_address)"
-                           " WHERE token_hash = ?"),
-            {QDateTime::currentMSecsSinceEpoch(), address, tokenHash});
+                           " WHERE token_hash = ? AND last_used_ms <= ?"),
+            {at, address, tokenHash, at});
 }
 
 void endSession(Connection &db, const QString &tokenHash)

@@ -52,8 +52,9 @@ enum class SessionState { Live, Unknown, Ended, Idle };
 // marked came from.
 SessionState findSession(Connection &db, const QString &token, Caller *caller, qint64 *lastUsedMs,
                          QString *lastAddress = nullptr);
-// Marks the login used now, from address when given (what the operator's list of tills shows).
-void touchSession(Connection &db, const QString &tokenHash, const QString &address = QString());
+// Marks the login used at atMs (0: now), from address when given (what the operator's list of
+// tills shows); a later use already marked (another server's) stays.
+void touchSession(Connection &db, const QString &tokenHash, const QString &address = QString(), qint64 atMs = 0);
 void endSession(Connection &db, const QString &tokenHash);
 // A till's logout: the caller's token and every other of the same user on the same device.
 void endTillSessions(Connection &db, const Caller &caller);

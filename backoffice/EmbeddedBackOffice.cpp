@@ -119,6 +119,9 @@ struct EmbeddedBackOffice::Impl
     void delayAnswer();
 
     bo::Connection &connection();
+    // Writes the logins' uses noted (ChangeNotices::noteUse), where the oldest waits olderThanMs
+    // or longer, in one transaction; those it could not write wait for the next time.
+    void writeUses(bo::Connection &db, qint64 olderThanMs);
     // After a fault of the books' storage: true when this thread's connection no longer
     // answers (the database restarted under it), which is then let go so that the next use
     // opens a new one; false when the connection is sound and the fault was the request's.
@@ -803,7 +806,39 @@ bool touchDue(qint64 now, qint64 lastUsed, const QString &lastAddress, const QSt
     return now - lastUsed > TouchEveryMs || (lastAddress.isEmpty() && !peer.isEmpty());
 }
 
+// How long a login's use noted may wait for a request that reads the books to write it with
+// the others (a server writes them every few seconds besides).
+constexpr qint64 UsesWaitMs = 5 * 1000;
+
 } // namespace
+
+void EmbeddedBackOffice::Impl::writeUses(bo::Connection &db, qint64 olderThanMs)
+{
+    if (!notices)
+        return;
+    const QHash<QString, bo::ChangeNotices::Use> uses = notices->takeUses(olderThanMs);
+    if (uses.isEmpty())
+        return;
+    // In the logins' order, whichever server writes: two servers' marks of the same logins
+    // never wait for each other crosswise. SQLite has its one writer.
+    QStringList logins = uses.keys();
+    logins.sort();
+    std::unique_lock<std::mutex> writing(writeMutex, std::defer_lock);
+    if (!onPostgres())
+        writing.lock();
+    try {
+        db.begin();
+        for (const QString &login : qAsConst(logins)) {
+            const bo::ChangeNotices::Use &use = uses[login];
+            bo::touchSession(db, login, use.address, use.atMs);
+        }
+        db.commit();
+    } catch (const bo::DbFault &fault) {
+        db.rollback();
+        notices->giveBackUses(uses);
+        qWarning() << "the logins' uses could not be marked in the books, they wait for the next time:" << fault.what;
+    }
+}
 
 int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, const QByteArray &body,
                                     QJsonObject *params, bo::Caller *caller, QString *message)
@@ -865,9 +900,15 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
         }
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (touchDue(now, lastUsed, lastAddress, peer)) {
-            // One row of its own, one statement: on PostgreSQL it needs no lock but the row's
-            // (and must not wait for the whole chain's writer); SQLite has its one writer.
-            if (onPostgres()) {
+            if (notices) {
+                notices->noteUse(caller->tokenHash, now, peer);
+                // Where a login is used from is marked at its first request (the operator's
+                // list of tills shows it at once); its later minutes' marks wait for others'.
+                if (lastAddress.isEmpty())
+                    writeUses(db, 0);
+            } else if (onPostgres()) {
+                // One row of its own, one statement: on PostgreSQL it needs no lock but the
+                // row's (and must not wait for the whole chain's writer).
                 bo::touchSession(db, caller->tokenHash, peer);
             } else {
                 std::lock_guard<std::mutex> writing(writeMutex);
@@ -875,9 +916,8 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
                 bo::touchSession(db, caller->tokenHash, peer);
                 db.commit();
             }
-            if (notices)
-                notices->loginUsed(caller->tokenHash, now, peer);
         }
+        writeUses(db, UsesWaitMs);
     } catch (const bo::DbFault &fault) {
         db.rollback();
         qCritical() << "a login could not be read" << fault.what;
@@ -987,8 +1027,8 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
     if (!entry || !entry->fromAccountSets || openRequest(service, method) || token.trimmed().isEmpty())
         return false;
     bo::ChangeNotices::Login kept;
-    if (!d->notices->login(bo::tokenDigest(token.trimmed()), &kept) || kept.caller.deliveryOnly()
-        || touchDue(QDateTime::currentMSecsSinceEpoch(), kept.lastUsedMs, kept.lastAddress, peer))
+    const QString hash = bo::tokenDigest(token.trimmed());
+    if (!d->notices->login(hash, &kept) || kept.caller.deliveryOnly() || (kept.lastAddress.isEmpty() && !peer.isEmpty()))
         return false;
     bo::Rows sets;
     QJsonObject params;
@@ -999,6 +1039,9 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
             }).isEmpty()
         || (d->servedMark && d->servedMark->due()))
         return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (touchDue(now, kept.lastUsedMs, kept.lastAddress, peer))
+        d->notices->noteUse(hash, now, peer);
     params.insert(QStringLiteral("ContactId"), kept.caller.contactId);
     *served = Served();
     served->till = kept.caller.deviceId;
@@ -1067,8 +1110,18 @@ QString EmbeddedBackOffice::booksAnswer()
     return QString();
 }
 
+void EmbeddedBackOffice::writeLoginUses()
+{
+    std::shared_lock<std::shared_mutex> life(d->lifeLock);
+    if (!d->booksFault.isEmpty() || !d->notices || !d->notices->usesNoted())
+        return;
+    d->writeUses(d->connection(), 0);
+}
+
 void EmbeddedBackOffice::close()
 {
+    // The logins' uses noted are the books' before another program may take them.
+    writeLoginUses();
     std::unique_lock<std::shared_mutex> life(d->lifeLock);
     d->connections.dropAll();
     // Let go of, the books are another program's to take (a backup, a till started again).

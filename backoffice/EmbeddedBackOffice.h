@@ -87,10 +87,15 @@ public:
     // notices it listens for, SQLite books it holds: the token's login, its store's account
     // sets), on the calling thread without a connection to the books: true with *served (as
     // serve() would answer it) where it could be, false where the request is serve()'s to
-    // answer (any other request, a login or account sets not kept, a login whose use is to be
-    // marked now, a request refused).
+    // answer (any other request, a login or account sets not kept, a login's first request,
+    // whose address is marked at once, a request refused).
     bool answerKept(const QString &service, const QString &method, const QByteArray &body, const QString &route,
                     const QString &token, const QString &peer, Served *served);
+    // Marks in the books the logins' uses noted since the last time (a till's login is marked
+    // used a minute at most after its last mark, all of them in one transaction): a server
+    // calls it every few seconds, on a thread that may wait for the books. A request that
+    // reads the books writes those noted some seconds ago as well, and close() all of them.
+    void writeLoginUses();
 
     // Whether token names a login this office answers, before the request's body is read: 200
     // a live one, 401 none (its request would be refused for it whatever it sends), 503 the

@@ -410,7 +410,7 @@ private:
     void accept(Listening &on);
     // On the thread of the socket's context.
     void take(tcp::socket socket, const tcp::endpoint &remote);
-    void trimNowAndThen();
+    void nowAndThen();
     void stop();
 
     std::mutex m_sessionsMutex;
@@ -418,7 +418,7 @@ private:
     // Keeps the threads serving until the server stops and its last connection is gone
     // (under m_sessionsMutex).
     std::vector<net::executor_work_guard<net::io_context::executor_type>> m_working;
-    net::steady_timer m_trim{io};
+    net::steady_timer m_nowAndThen{io};
 };
 
 ConnectionGate::Limits gateLimits()
@@ -1620,7 +1620,7 @@ void Front::stop()
             on.acceptor.close(ignored);
             on.pause.cancel();
         });
-    m_trim.cancel();
+    m_nowAndThen.cancel();
     std::vector<std::shared_ptr<Session>> open;
     {
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
@@ -1636,15 +1636,17 @@ void Front::stop()
 
 // What the connections that ended held goes back to the system (the allocator keeps freed
 // memory for the process otherwise, per thread): after a flood of connections the server's
-// size is back near its idle size within seconds.
-void Front::trimNowAndThen()
+// size is back near its idle size within seconds. And the tills' logins' uses the office
+// noted meanwhile are marked in the books, all in one transaction, on a books' worker.
+void Front::nowAndThen()
 {
     if (ended.exchange(0) > 256)
         malloc_trim(0);
-    m_trim.expires_after(5s);
-    m_trim.async_wait([this](beast::error_code ec) {
+    books.post([this] { office.writeLoginUses(); });
+    m_nowAndThen.expires_after(5s);
+    m_nowAndThen.async_wait([this](beast::error_code ec) {
         if (!ec && !stopping)
-            trimNowAndThen();
+            nowAndThen();
     });
 }
 
@@ -1657,7 +1659,7 @@ void Front::run(const sigset_t &stopSignals, int *stopSignal)
     }
     for (const auto &on : listening)
         net::post(on->acceptor.get_executor(), [this, &on = *on] { accept(on); });
-    trimNowAndThen();
+    nowAndThen();
     std::vector<std::thread> serving;
     for (const auto &context : contexts)
         serving.emplace_back([&context] { context->run(); });

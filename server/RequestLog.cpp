@@ -48,14 +48,24 @@ QByteArray stampNow()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
+    // The second's part is the same for every line of a second: made once a second a thread.
+    thread_local time_t madeFor = -1;
+    thread_local QByteArray second;
     const time_t seconds = now.tv_sec;
-    tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[40];
-    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d ", local.tm_year + 1900,
-                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                     int(now.tv_nsec / 1000000));
-    return QByteArray(text, qBound(0, length, int(sizeof text) - 1));
+    if (seconds != madeFor) {
+        tm local{};
+        ::localtime_r(&seconds, &local);
+        char text[32];
+        const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", local.tm_year + 1900,
+                                         local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        second = QByteArray(text, qBound(0, length, int(sizeof text) - 1));
+        madeFor = seconds;
+    }
+    const int millis = int(now.tv_nsec / 1000000);
+    QByteArray stamp = second;
+    stamp.reserve(second.size() + 4);
+    stamp.append(char('0' + millis / 100)).append(char('0' + millis / 10 % 10)).append(char('0' + millis % 10)).append(' ');
+    return stamp;
 }
 
 } // namespace

@@ -344,9 +344,10 @@ int main(int argc, char *argv[])
     // the other books connections drop their page caches, and each give-back (an madvise)
     // makes every core flush its view of the address space: a tenth of the server's time under
     // a load run, most of it while the writer holds the books. What stays kept is what a
-    // thread already used, so the server's peak is unchanged. Fixing the threshold turns off
-    // glibc's own moving of it, so the size from which a block is mapped on its own is fixed
-    // too, at 1 MiB: every answer smaller than that is served from the arenas.
+    // thread already used, so the server's peak is unchanged; what a flood of connections
+    // left is given back by the front a few seconds after (malloc_trim). Fixing the threshold
+    // turns off glibc's own moving of it, so the size from which a block is mapped on its own
+    // is fixed too, at 1 MiB: every answer smaller than that is served from the arenas.
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif

@@ -185,6 +185,7 @@ private slots:
     void anEndedLoginIsRefusedAtEveryOffice();
     void aChangeWhileTheNoticesAreCutIsNotMissed();
     void aPollIsAnsweredFromWhatTheOfficeKeeps();
+    void aLoginsUseIsMarkedWithTheOthers();
 
 private:
     Till logIn(EmbeddedBackOffice &office, const QString &boss, const QString &store, const QString &memberCode);
@@ -839,6 +840,65 @@ void TestBackOfficeStores::aPollIsAnsweredFromWhatTheOfficeKeeps()
     forged.token = newKey();
     QCOMPARE(forged.served(polls[0].service, polls[0].method, polls[0].route, polls[0].params, &kept).status, 401);
     QVERIFY(!kept);
+}
+
+// A till's login is marked used (its time, where it came from) at its first request at once,
+// and after that a minute at most after its last mark, with every other login's use the
+// office noted, in one transaction: when the server next writes them, or when the office
+// lets go of the books. A use marked later (at another server) is never put back by an
+// earlier one.
+void TestBackOfficeStores::aLoginsUseIsMarkedWithTheOthers()
+{
+    bo::Connection db(QStringLiteral("stores-used-") + newKey(), m_books);
+    const auto mark = [&](const Till &till) {
+        const bo::Row row = db.selectOne("SELECT last_used_ms, last_address FROM till_session WHERE token_hash = ?",
+                                         {bo::tokenDigest(till.token)});
+        return qMakePair(row.value("last_used_ms").toLongLong(), row.value("last_address").toString());
+    };
+    const auto poll = [&](EmbeddedBackOffice &office, const Till &till, const QString &peer) {
+        return office.serve("WSCommon", "getLastDownloadTime", "{}", "Sale/getLastDownloadTime", till.token, peer).status;
+    };
+    // A till's first request through one office, its mark then set two minutes back: the other
+    // office, which never read the login, reads it so.
+    const auto usedLongAgo = [&](const QString &boss, const QString &peer) {
+        const Till till = logIn(*m_second, boss, Store, "8800001");
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        if (poll(*m_second, till, peer) != 200 || mark(till).first < before || mark(till).second != peer)
+            return Till();
+        letGoForAnotherProgram();
+        db.exec("UPDATE till_session SET last_used_ms = ? WHERE token_hash = ?",
+                {QDateTime::currentMSecsSinceEpoch() - 2 * 60 * 1000, bo::tokenDigest(till.token)});
+        return till;
+    };
+
+    const Till till = usedLongAgo("store001", "10.0.0.7");
+    QVERIFY(!till.token.isEmpty());
+    const auto stale = mark(till);
+    const qint64 used = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(poll(*m_first, till, "10.0.0.8"), 200);
+    // Noted, not written: the till's polls cost the books no commit of their own.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(poll(*m_first, till, "10.0.0.8"), 200);
+    QCOMPARE(mark(till), stale);
+    m_first->writeLoginUses();
+    QVERIFY(mark(till).first >= used);
+    QCOMPARE(mark(till).second, QStringLiteral("10.0.0.8"));
+
+    // What the office noted is the books' when it lets go of them.
+    const Till other = usedLongAgo("store001", "10.0.0.9");
+    QVERIFY(!other.token.isEmpty());
+    const qint64 otherUsed = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(poll(*m_first, other, "10.0.0.10"), 200);
+    QCOMPARE(mark(other).second, QStringLiteral("10.0.0.9"));
+    m_first->close();
+    QVERIFY(mark(other).first >= otherUsed);
+    QCOMPARE(mark(other).second, QStringLiteral("10.0.0.10"));
+
+    // Another server's earlier mark, written after this one's, leaves the later as it is.
+    const auto latest = mark(till);
+    letGoForAnotherProgram();
+    bo::touchSession(db, bo::tokenDigest(till.token), "10.0.0.1", latest.first - 30 * 1000);
+    QCOMPARE(mark(till), latest);
 }
 
 QTEST_MAIN(TestBackOfficeStores)
