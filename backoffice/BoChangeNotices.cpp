@@ -20,10 +20,11 @@ const char *const ChangeNotices::CatalogueHead = "catalogue_head";
 
 namespace {
 
-// A kept login is read again after this long, as often as a server marks it used: what could
-// change in it but its end (which the books tell at once) is its last use, a working day's
-// idle end away.
-constexpr qint64 LoginKeptMs = 60 * 1000;
+// A kept login is read again after this long: what could change in it but its end (which the
+// books tell at once) is its last use, which this server notes itself (another server's use
+// of it is a working day's idle end away). Read a minute apart, an idle till's login took a
+// books' worker a minute, a tenth of what its polls cost the server.
+constexpr qint64 LoginKeptMs = 5 * 60 * 1000;
 // A listening connection that went away is opened again this often.
 constexpr int ListenAgainMs = 1000;
 // A listening connection silent this long is asked whether it is still there (a database

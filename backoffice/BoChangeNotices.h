@@ -68,8 +68,8 @@ public:
     // True with *rows when what (no keptMs) of the store is kept now: nothing is read.
     bool keptRows(const QString &contactId, const QString &what, Rows *rows);
 
-    // A till's login as the books had it when read last; kept a minute at most (its last
-    // use is the books' too) and forgotten at once when it ends.
+    // A till's login as the books had it when read last; kept five minutes at most (its last
+    // use as this server marks it) and forgotten at once when it ends.
     struct Login
     {
         Caller caller;
