@@ -313,14 +313,22 @@ void ChangeNotices::noteUse(const QString &tokenHash, qint64 atMs, const QString
 {
     loginUsed(tokenHash, atMs, address);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_uses.isEmpty())
-        m_oldestUseMs = atMs;
-    // One a live login at most (a login's later use replaces its earlier): bounded as the
-    // logins the books hold live are.
+    addUseLocked(tokenHash, Use{atMs, address});
+}
+
+void ChangeNotices::addUseLocked(const QString &tokenHash, const Use &added)
+{
+    m_oldestUseMs = m_uses.isEmpty() ? added.atMs : qMin(m_oldestUseMs, added.atMs);
+    // One a live login at most (its latest use, with the address it came from, or the last
+    // known): bounded as the logins the books hold live are.
     Use &use = m_uses[tokenHash];
-    use.atMs = qMax(use.atMs, atMs);
-    if (!address.isEmpty())
-        use.address = address;
+    if (added.atMs >= use.atMs) {
+        use.atMs = added.atMs;
+        if (!added.address.isEmpty())
+            use.address = added.address;
+    } else if (use.address.isEmpty()) {
+        use.address = added.address;
+    }
 }
 
 QHash<QString, ChangeNotices::Use> ChangeNotices::takeUses(qint64 olderThanMs)
@@ -331,29 +339,11 @@ QHash<QString, ChangeNotices::Use> ChangeNotices::takeUses(qint64 olderThanMs)
     return std::exchange(m_uses, {});
 }
 
-bool ChangeNotices::usesNoted() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_uses.isEmpty();
-}
-
 void ChangeNotices::giveBackUses(const QHash<QString, Use> &uses)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto given = uses.constBegin(); given != uses.constEnd(); ++given) {
-        if (m_uses.isEmpty())
-            m_oldestUseMs = given->atMs;
-        else
-            m_oldestUseMs = qMin(m_oldestUseMs, given->atMs);
-        Use &use = m_uses[given.key()];
-        if (use.atMs < given->atMs) {
-            use.atMs = given->atMs;
-            if (!given->address.isEmpty())
-                use.address = given->address;
-        } else if (use.address.isEmpty()) {
-            use.address = given->address;
-        }
-    }
+    for (auto given = uses.constBegin(); given != uses.constEnd(); ++given)
+        addUseLocked(given.key(), given.value());
 }
 
 void ChangeNotices::loginsEnded()

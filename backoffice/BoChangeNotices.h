@@ -99,7 +99,6 @@ public:
     QHash<QString, Use> takeUses(qint64 olderThanMs = 0);
     // Puts back uses that could not be written (a later use of the same login stays).
     void giveBackUses(const QHash<QString, Use> &uses);
-    bool usesNoted() const;
 
     // What this office wrote itself, known at its commit rather than by the notice that
     // follows: a store's rows (an empty store: every store's; no what: all it keeps of the
@@ -117,6 +116,7 @@ private:
     ChangeNotices() = default;
     void listen();
     void forgetAllLocked();   // m_mutex held
+    void addUseLocked(const QString &tokenHash, const Use &added);   // m_mutex held
     void wait(int ms);
     // Whether what is kept may be used and kept now (m_mutex held).
     bool keeping() const;

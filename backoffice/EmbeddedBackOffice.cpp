@@ -119,9 +119,9 @@ struct EmbeddedBackOffice::Impl
     void delayAnswer();
 
     bo::Connection &connection();
-    // Writes the logins' uses noted (ChangeNotices::noteUse), where the oldest waits olderThanMs
-    // or longer, in one transaction; those it could not write wait for the next time.
-    void writeUses(bo::Connection &db, qint64 olderThanMs);
+    // Writes the logins' uses taken from those noted (ChangeNotices::takeUses) in one
+    // transaction; those it could not write wait for the next time.
+    void writeUses(bo::Connection &db, const QHash<QString, bo::ChangeNotices::Use> &uses);
     // After a fault of the books' storage: true when this thread's connection no longer
     // answers (the database restarted under it), which is then let go so that the next use
     // opens a new one; false when the connection is sound and the fault was the request's.
@@ -812,11 +812,8 @@ constexpr qint64 UsesWaitMs = 5 * 1000;
 
 } // namespace
 
-void EmbeddedBackOffice::Impl::writeUses(bo::Connection &db, qint64 olderThanMs)
+void EmbeddedBackOffice::Impl::writeUses(bo::Connection &db, const QHash<QString, bo::ChangeNotices::Use> &uses)
 {
-    if (!notices)
-        return;
-    const QHash<QString, bo::ChangeNotices::Use> uses = notices->takeUses(olderThanMs);
     if (uses.isEmpty())
         return;
     // In the logins' order, whichever server writes: two servers' marks of the same logins
@@ -898,26 +895,14 @@ int EmbeddedBackOffice::Impl::admit(const QString &token, const QString &peer, c
             *message = QStringLiteral("登录信息与本店不符，请重新登录");
             return 401;
         }
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (touchDue(now, lastUsed, lastAddress, peer)) {
-            if (notices) {
+        if (notices) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (touchDue(now, lastUsed, lastAddress, peer))
                 notices->noteUse(caller->tokenHash, now, peer);
-                // Where a login is used from is marked at its first request (the operator's
-                // list of tills shows it at once); its later minutes' marks wait for others'.
-                if (lastAddress.isEmpty())
-                    writeUses(db, 0);
-            } else if (onPostgres()) {
-                // One row of its own, one statement: on PostgreSQL it needs no lock but the
-                // row's (and must not wait for the whole chain's writer).
-                bo::touchSession(db, caller->tokenHash, peer);
-            } else {
-                std::lock_guard<std::mutex> writing(writeMutex);
-                db.begin();
-                bo::touchSession(db, caller->tokenHash, peer);
-                db.commit();
-            }
+            // Where a login is used from is marked at its first request (the operator's list
+            // of tills shows it at once); its later minutes' marks wait for others'.
+            writeUses(db, notices->takeUses(lastAddress.isEmpty() ? 0 : UsesWaitMs));
         }
-        writeUses(db, UsesWaitMs);
     } catch (const bo::DbFault &fault) {
         db.rollback();
         qCritical() << "a login could not be read" << fault.what;
@@ -1113,9 +1098,12 @@ QString EmbeddedBackOffice::booksAnswer()
 void EmbeddedBackOffice::writeLoginUses()
 {
     std::shared_lock<std::shared_mutex> life(d->lifeLock);
-    if (!d->booksFault.isEmpty() || !d->notices || !d->notices->usesNoted())
+    if (!d->booksFault.isEmpty() || !d->notices)
         return;
-    d->writeUses(d->connection(), 0);
+    // None noted: no connection opened (after close(), that would take the books again).
+    const QHash<QString, bo::ChangeNotices::Use> uses = d->notices->takeUses();
+    if (!uses.isEmpty())
+        d->writeUses(d->connection(), uses);
 }
 
 void EmbeddedBackOffice::close()
