@@ -10,6 +10,7 @@
 #include "StringUtil.h"
 #include "TestBooks.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -33,29 +34,29 @@ QJsonObject ask(const QString &service, const QString &method, const QJsonObject
         service, method, StringUtil::QJsonToQString(params), route));
 }
 
-QJsonObject askStandIn(const char *method, const char *route, const QJsonObject &params)
+QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return ask(QStringLiteral("WSModule"), QString::fromLatin1(method), params, QString::fromLatin1(route));
+    return ask(QString::fromLatin1(request.service), QString::fromLatin1(request.method), params,
+               QString::fromLatin1(request.route));
+}
+
+QJsonObject askStandIn(const StandIn::Request &request, const QJsonObject &params)
+{
+    return ask(wire::requestOf(request), params);
 }
 
 QJsonObject logIn(const QString &user, const QString &password, int type, const QString &contactId = QString(),
                   const QString &boss = QString())
 {
-    return askStandIn("userLogin", "Login/UserLogin",
+    return askStandIn(StandIn::Login,
                       {{"UserName", user}, {"Password", password}, {"LoginType", type},
                        {"ContactId", contactId}, {"BossLoginName", boss}});
 }
 
 QJsonObject lookUp(const QString &barCode, const QString &contactId, const QString &clientId = QString())
 {
-    return ask(QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"),
-               {{"BarCode", barCode}, {"ClientId", clientId}, {"Type", "1"}, {"ContactId", contactId}},
-               QStringLiteral("Product/QueryProductByBarCode"));
-}
-
-bool textSuccess(const QJsonObject &reply)
-{
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+    return ask(wire::request::QueryProductByBarCode,
+               {{"BarCode", barCode}, {"ClientId", clientId}, {"Type", "1"}, {"ContactId", contactId}});
 }
 
 // The demo stores as the compiled-in seed describes them (ids included).
@@ -192,13 +193,13 @@ void TestBackOffice::login()
 
     const QJsonObject reply = logIn(user, password, type, store < 0 ? QString() : contactOf(store), boss);
     if (!message.isEmpty()) {
-        QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-        QCOMPARE(reply.value("Message").toString(), message);
-        QVERIFY(!reply.contains("Data"));
+        QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+        QCOMPARE(reply.value(wire::MessageKey).toString(), message);
+        QVERIFY(!reply.contains(wire::DataKey));
         return;
     }
-    QVERIFY2(textSuccess(reply), qPrintable(reply.value("Message").toString()));
-    const QJsonObject data = reply.value("Data").toObject();
+    QVERIFY2(ServerReply::isSuccess(reply), qPrintable(reply.value(wire::MessageKey).toString()));
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
     QCOMPARE(data.value("UserLoginName").toString(), loginName);
     QCOMPARE(data.value("IsManyStores").toString(), edition);
     QCOMPARE(data.value("IsAdmin").toBool(), admin);
@@ -213,10 +214,11 @@ void TestBackOffice::login()
 
 void TestBackOffice::loginRecordAndFirstLogin()
 {
-    const QJsonObject first = logIn("1001", "583027", 2, contactOf(0), "store001").value("Data").toObject();
+    const QJsonObject firstReply = logIn("1001", "583027", 2, contactOf(0), "store001");
+    const QJsonObject first = firstReply.value(wire::DataKey).toObject();
     const QStringList textKeys{"ContactId", "ContactName", "SOBId", "SOBState", "UserId", "DeviceId",
                                "UserName", "UserLoginName", "SobVersion", "ContactLogo", "PayPicUrl",
-                               "Token", "TokenHeader", "ConsultantName", "ConsultantTel", "IsManyStores",
+                               "Token", wire::TokenHeaderKey, "ConsultantName", "ConsultantTel", "IsManyStores",
                                "OpenKeyboardId"};
     for (const QString &key : textKeys)
         QVERIFY2(first.value(key).isString(), qPrintable(key));
@@ -224,21 +226,21 @@ void TestBackOffice::loginRecordAndFirstLogin()
     QCOMPARE(first.value("SobVersion").toString(), QStringLiteral("1"));
     QVERIFY(first.value("IsAdmin").isBool());
     QVERIFY(first.value("UserPerm").isArray());
-    QVERIFY(!first.value("Token").toString().isEmpty());
+    QVERIFY(!wire::tokenOf(firstReply).isEmpty());
     QVERIFY(!first.value("OpenKeyboardId").toString().isEmpty());
     QCOMPARE(first.value("IsFirstLogin"), QJsonValue(true));
 
     // Marked at the first successful login only; a failed attempt does not use it up.
-    QCOMPARE(logIn("1000", "bad-password", 2, contactOf(0), "store001").value("IsSuccess").toString(),
+    QCOMPARE(logIn("1000", "bad-password", 2, contactOf(0), "store001").value(wire::SuccessKey).toString(),
              QStringLiteral("false"));
-    QCOMPARE(logIn("1000", "583027", 2, contactOf(0), "store001").value("Data").toObject().value("IsFirstLogin"),
+    QCOMPARE(logIn("1000", "583027", 2, contactOf(0), "store001").value(wire::DataKey).toObject().value("IsFirstLogin"),
              QJsonValue(true));
-    QCOMPARE(logIn("1001", "583027", 2, contactOf(0), "store001").value("Data").toObject().value("IsFirstLogin"),
+    QCOMPARE(logIn("1001", "583027", 2, contactOf(0), "store001").value(wire::DataKey).toObject().value("IsFirstLogin"),
              QJsonValue(false));
     // The same work number in the other store is another employee.
-    QCOMPARE(logIn("1001", "583027", 2, contactOf(1), "branch001").value("Data").toObject().value("IsFirstLogin"),
+    QCOMPARE(logIn("1001", "583027", 2, contactOf(1), "branch001").value(wire::DataKey).toObject().value("IsFirstLogin"),
              QJsonValue(true));
-    QCOMPARE(logIn("store001", "888888", 1).value("Data").toObject().value("IsFirstLogin"), QJsonValue(false));
+    QCOMPARE(logIn("store001", "888888", 1).value(wire::DataKey).toObject().value("IsFirstLogin"), QJsonValue(false));
 }
 
 void TestBackOffice::passwordsAreNotStoredInTheClear()
@@ -295,9 +297,9 @@ void TestBackOffice::barcodeLookUp()
     QFETCH(double, price);
 
     const QJsonObject reply = lookUp(code, contactOf(store));
-    QVERIFY(textSuccess(reply));
-    QVERIFY(reply.value("Data").isArray());
-    const QJsonArray data = reply.value("Data").toArray();
+    QVERIFY(ServerReply::isSuccess(reply));
+    QVERIFY(reply.value(wire::DataKey).isArray());
+    const QJsonArray data = reply.value(wire::DataKey).toArray();
     QCOMPARE(data.size(), rows);
     if (rows == 0)
         return;
@@ -349,7 +351,7 @@ void TestBackOffice::priceRuleInLookUp()
     const QString clientId = member >= 0 ? merchant(0).value("Members").toArray().at(member).toObject()
                                                .value("ClientId").toString()
                                          : QString();
-    const QJsonArray data = lookUp(code, contactOf(0), clientId).value("Data").toArray();
+    const QJsonArray data = lookUp(code, contactOf(0), clientId).value(wire::DataKey).toArray();
     QCOMPARE(data.size(), 1);
     const QJsonObject row = data.first().toObject();
     const QJsonObject rule = row.value("DiscountObj").toObject();
@@ -375,8 +377,8 @@ void TestBackOffice::priceRuleInLookUp()
 
 void TestBackOffice::lookUpRowCarriesEveryKeyTheClientReads()
 {
-    const QJsonArray bottle = lookUp("6901234567892", contactOf(0)).value("Data").toArray();
-    const QJsonArray box = lookUp("6901234567809", contactOf(0)).value("Data").toArray();
+    const QJsonArray bottle = lookUp("6901234567892", contactOf(0)).value(wire::DataKey).toArray();
+    const QJsonArray box = lookUp("6901234567809", contactOf(0)).value(wire::DataKey).toArray();
     QCOMPARE(bottle.size(), 1);
     QCOMPARE(box.size(), 1);
     const QJsonObject b = bottle.first().toObject();
@@ -396,17 +398,17 @@ void TestBackOffice::lookUpRowCarriesEveryKeyTheClientReads()
     QCOMPARE(x.value("MainUnitId"), b.value("UnitId"));
     QCOMPARE(b.value("MainUnitId"), b.value("UnitId"));
     // A store's ids are its own.
-    const QJsonObject other = lookUp("6901234567892", contactOf(1)).value("Data").toArray().first().toObject();
+    const QJsonObject other = lookUp("6901234567892", contactOf(1)).value(wire::DataKey).toArray().first().toObject();
     QVERIFY(other.value("ProductId") != b.value("ProductId"));
 
     const QJsonObject unknownStore = lookUp("6901234567892", QStringLiteral("no-such-store"));
-    QCOMPARE(unknownStore.value("IsSuccess").toString(), QStringLiteral("false"));
+    QCOMPARE(unknownStore.value(wire::SuccessKey).toString(), QStringLiteral("false"));
 }
 
 void TestBackOffice::seededOnce()
 {
     const QString path = m_office->office().databasePath();
-    const QJsonObject before = lookUp("6901234567892", contactOf(0)).value("Data").toArray().first().toObject();
+    const QJsonObject before = lookUp("6901234567892", contactOf(0)).value(wire::DataKey).toArray().first().toObject();
     QString seededAt;
     int products = 0;
     int users = 0;
@@ -431,10 +433,10 @@ void TestBackOffice::seededOnce()
     QCOMPARE(peek.value("SELECT value FROM meta WHERE key = 'seeded_at'").toString(), seededAt);
     QCOMPARE(peek.value("SELECT count(*) FROM product").toInt(), products);
     QCOMPARE(peek.value("SELECT count(*) FROM app_user").toInt(), users);
-    const QJsonArray after = lookUp("6901234567892", contactOf(0)).value("Data").toArray();
+    const QJsonArray after = lookUp("6901234567892", contactOf(0)).value(wire::DataKey).toArray();
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.first().toObject().value("ProductId"), before.value("ProductId"));
-    QVERIFY(textSuccess(logIn("store001", "888888", 1)));
+    QVERIFY(ServerReply::isSuccess(logIn("store001", "888888", 1)));
 }
 
 void TestBackOffice::unknownRequestNamesIt_data()
@@ -474,15 +476,15 @@ void TestBackOffice::unknownRequestNamesIt()
     QFETCH(QString, route);
     QFETCH(QString, message);
     const QJsonObject reply = ask(service, method, {{"ContactId", contactOf(0)}}, route);
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue(QStringLiteral("false")));
-    QCOMPARE(reply.value("Message").toString(), message);
+    QCOMPARE(reply.value(wire::SuccessKey), QJsonValue(QStringLiteral("false")));
+    QCOMPARE(reply.value(wire::MessageKey).toString(), message);
 
     ScriptedBackOffice scripted;
     scripted.install();
     scripted.onSuccess(method, QJsonObject());
     const QJsonObject scriptedReply = ServerReply::post(service, method, {}, route);
     QVERIFY(!ServerReply::isSuccess(scriptedReply));
-    QCOMPARE(scriptedReply.value("Message").toString(), message);
+    QCOMPARE(scriptedReply.value(wire::MessageKey).toString(), message);
     QCOMPARE(scripted.refusals(), QStringList{message});
     // The same request spelt right is answered.
     const auto known = std::find_if(bo::catalogue().begin(), bo::catalogue().end(), [&](const bo::KnownRequest &k) {
@@ -514,7 +516,8 @@ void TestBackOffice::everyRequestAnsweredOnce()
     for (const bo::KnownRequest &known : bo::catalogue())
         if (!routed.contains(named(known.service, known.method)))
             unanswered << named(known.service, known.method);
-    QCOMPARE(unanswered, QStringList{"WSProduct/singleRowUpdateProductStock"});
+    QCOMPARE(unanswered, QStringList{named(wire::request::SingleRowUpdateProductStock.service,
+                                           wire::request::SingleRowUpdateProductStock.method)});
 }
 
 void TestBackOffice::successForms_data()
@@ -526,14 +529,17 @@ void TestBackOffice::successForms_data()
     QTest::addColumn<bool>("boolean");
     QTest::addColumn<bool>("success");
 
-    QTest::newRow("text reader, success") << "WSModule" << "getSysConfig" << "Config/GetSysConfig" << true
+    const wire::KnownRequest sysConfig = wire::requestOf(StandIn::SysConfig);
+    const wire::KnownRequest &printTemplate = wire::request::GetPrintTemplate;
+    const wire::KnownRequest &printSetting = wire::request::GetSettingByUserIdAndType;
+    QTest::newRow("text reader, success") << sysConfig.service << sysConfig.method << sysConfig.route << true
                                           << false << true;
-    QTest::newRow("text reader, failure") << "WSModule" << "getSysConfig" << "Config/GetSysConfig" << false
+    QTest::newRow("text reader, failure") << sysConfig.service << sysConfig.method << sysConfig.route << false
                                           << false << false;
-    QTest::newRow("boolean reader") << "WSPrint" << "getPrintTemplate" << "Print/getPrintTemplate" << true
+    QTest::newRow("boolean reader") << printTemplate.service << printTemplate.method << printTemplate.route << true
                                     << true << true;
-    QTest::newRow("program text reader") << "WSPrint" << "getSettingByUserIdAndType"
-                                         << "Print/GetSettingByUserIdAndType" << true << false << true;
+    QTest::newRow("program text reader") << printSetting.service << printSetting.method << printSetting.route
+                                         << true << false << true;
 }
 
 void TestBackOffice::successForms()
@@ -549,12 +555,12 @@ void TestBackOffice::successForms()
             {{"ContactId", validStore ? contactOf(0) : QStringLiteral("nowhere")}, {"Code", "PointRule"},
              {"UserId", merchant(0).value("UserId")}, {"ClientType", 1}, {"BusiType", 1}, {"WidthType", 1}},
             route);
-    const QJsonValue flag = reply.value("IsSuccess");
+    const QJsonValue flag = reply.value(wire::SuccessKey);
     if (boolean) {
         QVERIFY(flag.isBool());
         QCOMPARE(flag.toBool(), success);
         // The program's template reader: no template of the store's own, the built-in one.
-        QCOMPARE(reply.value("Data").toObject().value("HasData"), QJsonValue(false));
+        QCOMPARE(reply.value(wire::DataKey).toObject().value("HasData"), QJsonValue(false));
     } else {
         QVERIFY(flag.isString());
         QCOMPARE(flag.toString(), success ? QStringLiteral("true") : QStringLiteral("false"));
@@ -567,65 +573,63 @@ void TestBackOffice::storeValuesForTheLibraries()
     const QJsonObject settings = seed().value("Settings").toObject();
     QCOMPARE(settings.size(), 12);
     for (auto it = settings.begin(); it != settings.end(); ++it) {
-        const QJsonObject reply = askStandIn("getSysConfig", "Config/GetSysConfig",
-                                             {{"ContactId", contactId}, {"Code", it.key()}});
-        QVERIFY2(textSuccess(reply), qPrintable(it.key()));
-        QCOMPARE(reply.value("Data").toString(), it.value().toString());
+        const QJsonObject reply = askStandIn(StandIn::SysConfig, {{"ContactId", contactId}, {"Code", it.key()}});
+        QVERIFY2(ServerReply::isSuccess(reply), qPrintable(it.key()));
+        QCOMPARE(reply.value(wire::DataKey).toString(), it.value().toString());
     }
-    QCOMPARE(askStandIn("getSysConfig", "Config/GetSysConfig", {{"ContactId", contactId}, {"Code", "Nope"}})
-                 .value("IsSuccess").toString(),
+    QCOMPARE(askStandIn(StandIn::SysConfig, {{"ContactId", contactId}, {"Code", "Nope"}})
+                 .value(wire::SuccessKey).toString(),
              QStringLiteral("false"));
 
-    const QJsonObject noCode = askStandIn("queryNoCodeProduct", "Product/QueryNoCodeProduct",
-                                          {{"ContactId", contactId}}).value("Data").toObject();
+    const QJsonObject noCode =
+        askStandIn(StandIn::NoCodeProduct, {{"ContactId", contactId}}).value(wire::DataKey).toObject();
     QCOMPARE(noCode.value("ProductId").toString(), QStringLiteral("00000000-0000-0000-0000-000000000000"));
     QCOMPARE(noCode.value("ProductName").toString(), QStringLiteral("无码收银"));
     QCOMPARE(noCode.value("BarCode").toString(), QString());
-    QVERIFY(!textSuccess(askStandIn("queryNoCodeProduct", "Product/QueryNoCodeProduct", {{"ContactId", "x"}})));
+    QVERIFY(!ServerReply::isSuccess(askStandIn(StandIn::NoCodeProduct, {{"ContactId", "x"}})));
 
-    const QJsonObject scale = askStandIn("getScaleConfig", "Config/GetScaleConfig",
-                                         {{"ContactId", contactId}}).value("Data").toObject();
+    const QJsonObject scale =
+        askStandIn(StandIn::ScaleConfig, {{"ContactId", contactId}}).value(wire::DataKey).toObject();
     QCOMPARE(scale.value("ScaleNO").toString(), QStringLiteral("20"));
     QCOMPARE(scale.value("RuleCode").toString(), QStringLiteral("NNNNNEEEEE"));
     QCOMPARE(scale.value("AmtPlace").toInt(), 2);
     QCOMPARE(scale.value("CountPlace").toInt(), 3);
     QCOMPARE(scale.value("IsOpenScale"), QJsonValue(true));
     // Scale codes belong to the single-store edition.
-    QCOMPARE(askStandIn("getScaleConfig", "Config/GetScaleConfig", {{"ContactId", contactOf(1)}})
-                 .value("Data").toObject().value("IsOpenScale"),
+    QCOMPARE(askStandIn(StandIn::ScaleConfig, {{"ContactId", contactOf(1)}})
+                 .value(wire::DataKey).toObject().value("IsOpenScale"),
              QJsonValue(false));
 
     const QJsonObject members = merchant(0).value("Members").toArray().at(1).toObject();
-    const QJsonObject info = askStandIn("getClientInfo", "Client/GetClientPointAndPreAmt",
-                                        {{"ClientId", members.value("ClientId")}})
-                                 .value("Data").toObject().value("ClientInfo").toObject();
+    const QJsonObject info = askStandIn(StandIn::ClientPoint, {{"ClientId", members.value("ClientId")}})
+                                 .value(wire::DataKey).toObject().value("ClientInfo").toObject();
     QCOMPARE(info.value("totalpoints").toDouble(), members.value("TotalPoints").toDouble());
     // One balance: 李强 owes 30.00 and holds nothing.
     QCOMPARE(info.value("preamt").toDouble(), 0.0);
     QCOMPARE(info.value("receamt").toDouble(), 30.0);
-    QVERIFY(!textSuccess(askStandIn("getClientInfo", "Client/GetClientPointAndPreAmt", {{"ClientId", "x"}})));
+    QVERIFY(!ServerReply::isSuccess(askStandIn(StandIn::ClientPoint, {{"ClientId", "x"}})));
 
-    const QJsonObject sob = ask("WSCommon", "getSobStateAndVersion", {{"SOBId", sobOf(0)}},
-                                "Sale/getSobStateAndVersion").value("Data").toObject();
+    const QJsonObject sob =
+        ask(wire::request::GetSobStateAndVersion, {{"SOBId", sobOf(0)}}).value(wire::DataKey).toObject();
     QCOMPARE(sob.value("SOBState"), QJsonValue(1));
     QCOMPARE(sob.value("Ext1"), QJsonValue(1));
 
-    const QJsonObject version = askStandIn("getVersion", "Version/GetVersion", {{"Version", "1.0.0"}});
-    QVERIFY(textSuccess(version));
-    QCOMPARE(version.value("Data").toObject().value("AppState"), QJsonValue(0));
+    const QJsonObject version = askStandIn(StandIn::GetVersion, {{"Version", "1.0.0"}});
+    QVERIFY(ServerReply::isSuccess(version));
+    QCOMPARE(version.value(wire::DataKey).toObject().value("AppState"), QJsonValue(0));
     {
         FilePeek peek(m_office->office().databasePath());
         QVERIFY(peek.exec("UPDATE office_setting SET value = '3' WHERE key = 'AppState'"));
     }
-    QCOMPARE(askStandIn("getVersion", "Version/GetVersion", {{"Version", "1.0.0"}})
-                 .value("Data").toObject().value("AppState"),
+    QCOMPARE(askStandIn(StandIn::GetVersion, {{"Version", "1.0.0"}})
+                 .value(wire::DataKey).toObject().value("AppState"),
              QJsonValue(3));
 
-    QVERIFY(textSuccess(askStandIn("insertLogo", "Log/InsertOperationLog",
-                                   {{"Type", "1"}, {"Action", "登录"}, {"ContactId", contactId}})));
-    QVERIFY(textSuccess(askStandIn("uploadDataStatisLog", "Log/UploadDataStatisLog",
-                                   {{"Rows", QJsonArray{QJsonObject{{"ID", "r1"}}, QJsonObject{{"ID", "r2"}}}}})));
-    QVERIFY(!textSuccess(askStandIn("uploadDataStatisLog", "Log/UploadDataStatisLog", {{"Rows", "r1"}})));
+    QVERIFY(ServerReply::isSuccess(
+        askStandIn(StandIn::InsertLogo, {{"Type", "1"}, {"Action", "登录"}, {"ContactId", contactId}})));
+    QVERIFY(ServerReply::isSuccess(askStandIn(StandIn::UploadLog,
+                                              {{"Rows", QJsonArray{QJsonObject{{"ID", "r1"}}, QJsonObject{{"ID", "r2"}}}}})));
+    QVERIFY(!ServerReply::isSuccess(askStandIn(StandIn::UploadLog, {{"Rows", "r1"}})));
     FilePeek peek(m_office->office().databasePath());
     QCOMPARE(peek.value("SELECT count(*) FROM usage_log").toInt(), 2);
     QCOMPARE(peek.value("SELECT action FROM operation_log").toString(), QStringLiteral("登录"));
@@ -635,16 +639,16 @@ void TestBackOffice::memberByIdOnBothRoutes()
 {
     const QJsonObject owing = merchant(0).value("Members").toArray().at(1).toObject();
     const QJsonObject params{{"ClientId", owing.value("ClientId")}, {"ContactId", contactOf(0)}};
-    const QString upper = AppProperty::MainControlObj->Post("WSClient", "getClientInfoByClientId",
-                                                            StringUtil::QJsonToQString(params),
-                                                            "Client/GetClientInfoByClientId");
-    const QString lower = AppProperty::MainControlObj->Post("WSClient", "getClientInfoByClientId",
-                                                            StringUtil::QJsonToQString(params),
-                                                            "Client/getClientInfoByClientId");
+    auto post = [&](const wire::KnownRequest &request) {
+        return AppProperty::MainControlObj->Post(request.service, request.method, StringUtil::QJsonToQString(params),
+                                                 request.route);
+    };
+    const QString upper = post(wire::request::GetClientInfoByClientId);
+    const QString lower = post(wire::request::GetClientInfoByClientIdLowerRoute);
     QCOMPARE(lower, upper);
     const QJsonObject reply = StringUtil::QStringToQJson(upper);
-    QVERIFY(textSuccess(reply));
-    const QJsonObject member = reply.value("Data").toArray().first().toObject();
+    QVERIFY(ServerReply::isSuccess(reply));
+    const QJsonObject member = reply.value(wire::DataKey).toArray().first().toObject();
     QCOMPARE(member.value("ClientCode"), owing.value("ClientCode"));
     QCOMPARE(member.value("RankName").toString(), QStringLiteral("普通会员"));
     QCOMPARE(member.value("DiscountRate").toDouble(), 100.0);
@@ -654,37 +658,39 @@ void TestBackOffice::memberByIdOnBothRoutes()
     QCOMPARE(member.value("BalanceAmt").toDouble(), 0.0);
 
     // A member belongs to one store.
-    QVERIFY(!textSuccess(ask("WSClient", "getClientInfoByClientId",
-                             {{"ClientId", owing.value("ClientId")}, {"ContactId", contactOf(1)}},
-                             "Client/getClientInfoByClientId")));
+    QVERIFY(!ServerReply::isSuccess(ask(wire::request::GetClientInfoByClientIdLowerRoute,
+                                        {{"ClientId", owing.value("ClientId")}, {"ContactId", contactOf(1)}})));
 }
 
 void TestBackOffice::postedSettingsSeenLater()
 {
     const QString keyboardId =
-        logIn("1001", "583027", 2, contactOf(0), "store001").value("Data").toObject().value("OpenKeyboardId").toString();
+        logIn("1001", "583027", 2, contactOf(0), "store001").value(wire::DataKey).toObject().value("OpenKeyboardId").toString();
     auto save = [](const QJsonObject &params) {
-        return ask("WSCommon", "saveSysConfig", params, "Config/SaveSysConfig");
+        return ask(wire::request::SaveSysConfig, params);
     };
     auto keyboard = [] {
-        return askStandIn("getSysConfig", "Config/GetSysConfig", {{"ContactId", contactOf(0)}, {"Code", "OpenKeyboard"}})
-            .value("Data").toString();
+        return askStandIn(StandIn::SysConfig, {{"ContactId", contactOf(0)}, {"Code", wire::OpenKeyboardSetting}})
+            .value(wire::DataKey).toString();
     };
     QCOMPARE(keyboard(), QStringLiteral("0"));
-    QVERIFY(textSuccess(save({{"ConfigValue", 1}, {"ConfigCode", "OpenKeyboard"}, {"Id", keyboardId}})));
+    QVERIFY(ServerReply::isSuccess(
+        save({{"ConfigValue", 1}, {"ConfigCode", wire::OpenKeyboardSetting}, {"Id", keyboardId}})));
     QCOMPARE(keyboard(), QStringLiteral("1"));
     // The other store keeps its own setting.
-    QCOMPARE(askStandIn("getSysConfig", "Config/GetSysConfig", {{"ContactId", contactOf(1)}, {"Code", "OpenKeyboard"}})
-                 .value("Data").toString(),
+    QCOMPARE(askStandIn(StandIn::SysConfig, {{"ContactId", contactOf(1)}, {"Code", wire::OpenKeyboardSetting}})
+                 .value(wire::DataKey).toString(),
              QStringLiteral("0"));
 
     // Refusals say "false" (the keypad's reader treats only that as a failure).
-    const QJsonObject unknownRow = save({{"ConfigValue", 0}, {"ConfigCode", "OpenKeyboard"}, {"Id", "nope"}});
-    QCOMPARE(unknownRow.value("IsSuccess"), QJsonValue(QStringLiteral("false")));
+    const QJsonObject unknownRow =
+        save({{"ConfigValue", 0}, {"ConfigCode", wire::OpenKeyboardSetting}, {"Id", "nope"}});
+    QCOMPARE(unknownRow.value(wire::SuccessKey), QJsonValue(QStringLiteral("false")));
     const QJsonObject idOfAnother = save({{"ConfigValue", 0}, {"ConfigCode", "PointRule"}, {"Id", keyboardId}});
-    QCOMPARE(idOfAnother.value("IsSuccess"), QJsonValue(QStringLiteral("false")));
-    const QJsonObject badValue = save({{"ConfigValue", "yes"}, {"ConfigCode", "OpenKeyboard"}, {"Id", keyboardId}});
-    QCOMPARE(badValue.value("IsSuccess"), QJsonValue(QStringLiteral("false")));
+    QCOMPARE(idOfAnother.value(wire::SuccessKey), QJsonValue(QStringLiteral("false")));
+    const QJsonObject badValue =
+        save({{"ConfigValue", "yes"}, {"ConfigCode", wire::OpenKeyboardSetting}, {"Id", keyboardId}});
+    QCOMPARE(badValue.value(wire::SuccessKey), QJsonValue(QStringLiteral("false")));
     QCOMPARE(keyboard(), QStringLiteral("1"));
 }
 
@@ -693,9 +699,10 @@ void TestBackOffice::printSettingsMerge()
     const QString contactId = contactOf(0);
     const QString userId = merchant(0).value("Employees").toArray().at(0).toObject().value("UserId").toString();
     auto settings = [&] {
-        return ask("WSPrint", "getSettingByUserIdAndType",
-                   {{"ContactId", contactId}, {"UserId", userId}, {"ClientType", 1}},
-                   "Print/GetSettingByUserIdAndType").value("Data").toObject();
+        return ask(wire::request::GetSettingByUserIdAndType,
+                   {{"ContactId", contactId}, {"UserId", userId}, {"ClientType", 1}})
+            .value(wire::DataKey)
+            .toObject();
     };
     const QJsonObject seeded = settings();
     QCOMPARE(seeded.value("HasData"), QJsonValue(true));
@@ -703,12 +710,11 @@ void TestBackOffice::printSettingsMerge()
              merchant(0).value("Store").toObject().value("ContactName").toString());
 
     // The settings page sends texts and no titles.
-    const QJsonObject saved = ask("WSPrint", "savePrintSetting",
+    const QJsonObject saved = ask(wire::request::SavePrintSetting,
                                   {{"NowPrint", "2"}, {"PrintName", "Receipt-80"}, {"PrintIP", "usb:1"},
                                    {"WidthType", "2"}, {"ContactId", contactId}, {"SOBId", sobOf(0)},
-                                   {"UserId", userId}, {"ClientType", "1"}},
-                                  "Print/AddPrintSetting");
-    QVERIFY(textSuccess(saved));
+                                   {"UserId", userId}, {"ClientType", "1"}});
+    QVERIFY(ServerReply::isSuccess(saved));
     const QJsonObject after = settings().value("SettingData").toObject();
     QCOMPARE(after.value("NowPrint"), QJsonValue(2));
     QCOMPARE(after.value("WidthType"), QJsonValue(2));
@@ -721,27 +727,27 @@ void TestBackOffice::printSettingsMerge()
         FilePeek peek(m_office->office().databasePath());
         QVERIFY(peek.exec("DELETE FROM print_setting WHERE user_id = ?", {admin}));
     }
-    QCOMPARE(ask("WSPrint", "getSettingByUserIdAndType", {{"ContactId", contactId}, {"UserId", admin}, {"ClientType", 1}},
-                 "Print/GetSettingByUserIdAndType").value("Data").toObject().value("HasData"),
+    QCOMPARE(ask(wire::request::GetSettingByUserIdAndType,
+                 {{"ContactId", contactId}, {"UserId", admin}, {"ClientType", 1}})
+                 .value(wire::DataKey).toObject().value("HasData"),
              QJsonValue(false));
-    QVERIFY(textSuccess(ask("WSPrint", "savePrintSetting",
-                            {{"WidthType", "1"}, {"TopTitle", "店"}, {"BottomTitle", "谢谢"}, {"PrintName", "P"},
-                             {"ContactId", contactId}, {"SOBId", sobOf(0)}, {"UserId", admin}, {"ClientType", "1"}},
-                            "Print/AddPrintSetting")));
-    const QJsonObject fresh = ask("WSPrint", "getSettingByUserIdAndType",
-                                  {{"ContactId", contactId}, {"UserId", admin}, {"ClientType", 1}},
-                                  "Print/GetSettingByUserIdAndType").value("Data").toObject();
+    QVERIFY(ServerReply::isSuccess(ask(wire::request::SavePrintSetting,
+                                       {{"WidthType", "1"}, {"TopTitle", "店"}, {"BottomTitle", "谢谢"}, {"PrintName", "P"},
+                                        {"ContactId", contactId}, {"SOBId", sobOf(0)}, {"UserId", admin},
+                                        {"ClientType", "1"}})));
+    const QJsonObject fresh = ask(wire::request::GetSettingByUserIdAndType,
+                                  {{"ContactId", contactId}, {"UserId", admin}, {"ClientType", 1}})
+                                  .value(wire::DataKey)
+                                  .toObject();
     QCOMPARE(fresh.value("HasData"), QJsonValue(true));
     QCOMPARE(fresh.value("SettingData").toObject().value("NowPrint"), QJsonValue(1));
     QCOMPARE(fresh.value("SettingData").toObject().value("BottomTitle").toString(), QStringLiteral("谢谢"));
 
     // Out-of-range values and users of another store are refused.
-    QVERIFY(!textSuccess(ask("WSPrint", "savePrintSetting",
-                             {{"WidthType", "7"}, {"ContactId", contactId}, {"UserId", userId}, {"ClientType", "1"}},
-                             "Print/AddPrintSetting")));
-    QVERIFY(!textSuccess(ask("WSPrint", "savePrintSetting",
-                             {{"WidthType", "1"}, {"ContactId", contactOf(1)}, {"UserId", userId}, {"ClientType", "1"}},
-                             "Print/AddPrintSetting")));
+    QVERIFY(!ServerReply::isSuccess(ask(wire::request::SavePrintSetting,
+                                        {{"WidthType", "7"}, {"ContactId", contactId}, {"UserId", userId}, {"ClientType", "1"}})));
+    QVERIFY(!ServerReply::isSuccess(ask(wire::request::SavePrintSetting,
+                                        {{"WidthType", "1"}, {"ContactId", contactOf(1)}, {"UserId", userId}, {"ClientType", "1"}})));
     QCOMPARE(settings().value("SettingData").toObject().value("WidthType"), QJsonValue(2));
 }
 
@@ -770,23 +776,23 @@ void TestBackOffice::syncAndUpdateCheck()
     QFETCH(QString, success);
     QFETCH(QString, message);
 
-    const QJsonObject user = logIn("store001", "888888", 1).value("Data").toObject();
-    QVERIFY(!textSuccess(ask("WSCommon", "getLastDownloadTime", {}, "Sale/getLastDownloadTime")));
-    const QJsonObject sync = askStandIn("syncData", "Sync/SyncData",
+    const QJsonObject user = logIn("store001", "888888", 1).value(wire::DataKey).toObject();
+    QVERIFY(!ServerReply::isSuccess(ask(wire::request::GetLastDownloadTime, {})));
+    const QJsonObject sync = askStandIn(StandIn::SyncData,
                                         {{"ContactId", user.value("ContactId")}, {"SOBId", user.value("SOBId")},
                                          {"UserId", user.value("UserId")}});
-    QVERIFY(textSuccess(sync));
-    const QJsonObject snapshot = sync.value("Data").toObject();
+    QVERIFY(ServerReply::isSuccess(sync));
+    const QJsonObject snapshot = sync.value(wire::DataKey).toObject();
     QCOMPARE(snapshot.value("NoCodeProduct").toObject().value("ProductId").toString(),
              QStringLiteral("00000000-0000-0000-0000-000000000000"));
     QCOMPARE(snapshot.value("Settings").toObject().size(), 12);
-    QCOMPARE(snapshot.value("SettingIds").toObject().value("OpenKeyboard"), user.value("OpenKeyboardId"));
+    QCOMPARE(snapshot.value("SettingIds").toObject().value(wire::OpenKeyboardSetting), user.value("OpenKeyboardId"));
     QCOMPARE(snapshot.value("ScaleConfig").toObject().value("ScaleNO").toString(), QStringLiteral("20"));
     QVERIFY(snapshot.value("ProductCount").toInt() > 10);
 
-    const QJsonObject last = ask("WSCommon", "getLastDownloadTime", {}, "Sale/getLastDownloadTime");
-    QVERIFY(textSuccess(last));
-    const QString lastText = last.value("Data").toString();
+    const QJsonObject last = ask(wire::request::GetLastDownloadTime, {});
+    QVERIFY(ServerReply::isSuccess(last));
+    const QString lastText = last.value(wire::DataKey).toString();
     QVERIFY(QDateTime::fromString(lastText, "yyyy-MM-dd HH:mm:ss").isValid());
     QCOMPARE(lastText, snapshot.value("DownloadTime").toString());
 
@@ -803,53 +809,53 @@ void TestBackOffice::syncAndUpdateCheck()
         QVERIFY(peek.exec("UPDATE account_set SET reset_at = ?, sob_version = sob_version + 1",
                           {QDateTime::currentDateTime().addSecs(5).toString("yyyy-MM-dd HH:mm:ss.zzz")}));
     }
-    const QJsonObject check = askStandIn("checkUpdateData", "Sync/CheckUpdateData",
+    const QJsonObject check = askStandIn(StandIn::CheckUpdate,
                                          {{"SOBId", sobId.isEmpty() ? user.value("SOBId").toString() : sobId},
                                           {"LastDownloadTime", sent}, {"UserId", user.value("UserId")}});
-    QCOMPARE(check.value("IsSuccess"), QJsonValue(success));
-    QCOMPARE(check.value("Message").toString(), message);
+    QCOMPARE(check.value(wire::SuccessKey), QJsonValue(success));
+    QCOMPARE(check.value(wire::MessageKey).toString(), message);
 
     // A sync for a store the user does not belong to is refused.
-    QVERIFY(!textSuccess(askStandIn("syncData", "Sync/SyncData",
-                                    {{"ContactId", contactOf(1)}, {"SOBId", sobOf(1)},
-                                     {"UserId", user.value("UserId")}})));
+    QVERIFY(!ServerReply::isSuccess(askStandIn(StandIn::SyncData,
+                                               {{"ContactId", contactOf(1)}, {"SOBId", sobOf(1)},
+                                               {"UserId", user.value("UserId")}})));
 }
 
 void TestBackOffice::clearDbAsksForANewSync()
 {
-    const QJsonObject user = logIn("store001", "888888", 1).value("Data").toObject();
-    QVERIFY(textSuccess(askStandIn("syncData", "Sync/SyncData",
-                                   {{"ContactId", user.value("ContactId")}, {"SOBId", user.value("SOBId")},
-                                    {"UserId", user.value("UserId")}})));
-    const QString last = ask("WSCommon", "getLastDownloadTime", {}, "Sale/getLastDownloadTime").value("Data").toString();
+    const QJsonObject user = logIn("store001", "888888", 1).value(wire::DataKey).toObject();
+    QVERIFY(ServerReply::isSuccess(askStandIn(StandIn::SyncData,
+                                              {{"ContactId", user.value("ContactId")}, {"SOBId", user.value("SOBId")},
+                                               {"UserId", user.value("UserId")}})));
+    const QString last = ask(wire::request::GetLastDownloadTime, {}).value(wire::DataKey).toString();
     QVERIFY(!last.isEmpty());
 
-    ask("WSLuaDB", "clearDB", {}, "Setting/userinfoform");
+    ask(wire::request::ClearDB, {});
     // Nothing of the store is lost, but the counter's copy counts as gone.
-    QVERIFY(textSuccess(logIn("1001", "583027", 2, contactOf(0), "store001")));
-    QCOMPARE(lookUp("6901234567892", contactOf(0)).value("Data").toArray().size(), 1);
-    QVERIFY(!textSuccess(ask("WSCommon", "getLastDownloadTime", {}, "Sale/getLastDownloadTime")));
-    const QJsonObject check = askStandIn("checkUpdateData", "Sync/CheckUpdateData",
+    QVERIFY(ServerReply::isSuccess(logIn("1001", "583027", 2, contactOf(0), "store001")));
+    QCOMPARE(lookUp("6901234567892", contactOf(0)).value(wire::DataKey).toArray().size(), 1);
+    QVERIFY(!ServerReply::isSuccess(ask(wire::request::GetLastDownloadTime, {})));
+    const QJsonObject check = askStandIn(StandIn::CheckUpdate,
                                          {{"SOBId", user.value("SOBId")}, {"LastDownloadTime", last},
                                           {"UserId", user.value("UserId")}});
-    QCOMPARE(check.value("IsSuccess"), QJsonValue(QStringLiteral("true")));
+    QVERIFY(ServerReply::isSuccess(check));
 }
 
 void TestBackOffice::shiftStaysOpenAcrossRestarts()
 {
-    const QJsonObject user = logIn("1001", "583027", 2, contactOf(0), "store001").value("Data").toObject();
+    const QJsonObject user = logIn("1001", "583027", 2, contactOf(0), "store001").value(wire::DataKey).toObject();
     const QJsonObject params{{"UserId", user.value("UserId")}, {"DeviceId", user.value("DeviceId")},
                              {"ContactId", user.value("ContactId")}, {"SOBId", user.value("SOBId")}, {"Type", 2}};
-    const QJsonObject first = ask("WSSale", "startUserShiftInfo", params, "Sale/AddUserShiftInfo");
-    QVERIFY(textSuccess(first));
+    const QJsonObject first = ask(wire::request::StartUserShiftInfo, params);
+    QVERIFY(ServerReply::isSuccess(first));
     m_office.reset();
     m_office.reset(new EmbeddedOffice(m_home->path()));
-    const QJsonObject again = ask("WSSale", "startUserShiftInfo", params, "Sale/AddUserShiftInfo");
-    QCOMPARE(again.value("Data"), first.value("Data"));
+    const QJsonObject again = ask(wire::request::StartUserShiftInfo, params);
+    QCOMPARE(again.value(wire::DataKey), first.value(wire::DataKey));
 
     QJsonObject foreign = params;
     foreign.insert("ContactId", contactOf(1));
-    QVERIFY(!textSuccess(ask("WSSale", "startUserShiftInfo", foreign, "Sale/AddUserShiftInfo")));
+    QVERIFY(!ServerReply::isSuccess(ask(wire::request::StartUserShiftInfo, foreign)));
 }
 
 void TestBackOffice::twoThreadsAtOnce()
@@ -861,14 +867,13 @@ void TestBackOffice::twoThreadsAtOnce()
     std::atomic<int> workerDone{0};
     QThread *worker = QThread::create([&] {
         for (int i = 0; i < 300; ++i) {
-            const QJsonObject reply = ask("WSPrint", "getPrintTemplate",
+            const QJsonObject reply = ask(wire::request::GetPrintTemplate,
                                           {{"ContactId", contactId}, {"UserId", userId}, {"BusiType", 1},
-                                           {"WidthType", 1}},
-                                          "Print/getPrintTemplate");
-            const QJsonArray rows = lookUp("6904567890125", contactId).value("Data").toArray();
-            const bool logged = textSuccess(askStandIn("insertLogo", "Log/InsertOperationLog",
-                                                       {{"Type", "1"}, {"Action", "worker"}, {"ContactId", contactId}}));
-            if (reply.value("IsSuccess") != QJsonValue(true) || rows.size() != 1 || !logged)
+                                           {"WidthType", 1}});
+            const QJsonArray rows = lookUp("6904567890125", contactId).value(wire::DataKey).toArray();
+            const bool logged = ServerReply::isSuccess(
+                askStandIn(StandIn::InsertLogo, {{"Type", "1"}, {"Action", "worker"}, {"ContactId", contactId}}));
+            if (!ServerReply::isBoolSuccess(reply) || rows.size() != 1 || !logged)
                 ++workerFailures;
             ++workerDone;
         }
@@ -876,14 +881,13 @@ void TestBackOffice::twoThreadsAtOnce()
     worker->start();
     int failures = 0;
     for (int i = 0; i < 300; ++i) {
-        const QJsonArray rows = lookUp("6901234567809", contactId).value("Data").toArray();
+        const QJsonArray rows = lookUp("6901234567809", contactId).value(wire::DataKey).toArray();
         if (rows.size() != 1 || rows.first().toObject().value("UnitRatio").toDouble() != 12.0)
             ++failures;
-        const QJsonObject saved = ask("WSPrint", "savePrintSetting",
+        const QJsonObject saved = ask(wire::request::SavePrintSetting,
                                       {{"PrintName", QString::number(i)}, {"ContactId", contactId},
-                                       {"UserId", userId}, {"ClientType", "1"}},
-                                      "Print/AddPrintSetting");
-        if (!textSuccess(saved))
+                                       {"UserId", userId}, {"ClientType", "1"}});
+        if (!ServerReply::isSuccess(saved))
             ++failures;
     }
     QVERIFY(worker->wait(60000));
@@ -905,7 +909,7 @@ void TestBackOffice::endedThreadsLeaveNoConnection()
             n += name.startsWith(QLatin1String("backoffice-")) ? 1 : 0;
         return n;
     };
-    QVERIFY(textSuccess(logIn("store001", "888888", 1)));
+    QVERIFY(ServerReply::isSuccess(logIn("store001", "888888", 1)));
     const int before = officeConnections();
     // One thread object run once per job, like a window's print thread.
     struct Job : QThread
@@ -913,7 +917,7 @@ void TestBackOffice::endedThreadsLeaveNoConnection()
         int answered = 0;
         void run() override
         {
-            answered += lookUp("6901234567892", contactOf(0)).value("Data").toArray().size();
+            answered += lookUp("6901234567892", contactOf(0)).value(wire::DataKey).toArray().size();
         }
     } job;
     for (int run = 0; run < 5; ++run) {
@@ -926,7 +930,7 @@ void TestBackOffice::endedThreadsLeaveNoConnection()
     // A thread the program did not start through Qt.
     int plainAnswered = 0;
     std::thread plain([&] {
-        plainAnswered = lookUp("6901234567892", contactOf(0)).value("Data").toArray().size();
+        plainAnswered = lookUp("6901234567892", contactOf(0)).value(wire::DataKey).toArray().size();
     });
     plain.join();
     QCOMPARE(plainAnswered, 1);
@@ -938,13 +942,13 @@ void TestBackOffice::closeReleasesTheFile()
     if (TestBooks::onPostgres())
         QSKIP("the books are no file of their own on PostgreSQL");
     const QString path = m_office->office().databasePath();
-    QVERIFY(textSuccess(logIn("store001", "888888", 1)));
+    QVERIFY(ServerReply::isSuccess(logIn("store001", "888888", 1)));
     m_office->office().close();
     // The last connection gone, the file stands alone (no write-ahead log left beside it).
     QVERIFY(!QFile::exists(path + "-wal"));
     QVERIFY(QFile::copy(path, path + ".copy"));
     // The next request opens it again.
-    QCOMPARE(lookUp("6901234567892", contactOf(0)).value("Data").toArray().size(), 1);
+    QCOMPARE(lookUp("6901234567892", contactOf(0)).value(wire::DataKey).toArray().size(), 1);
 }
 
 QTEST_MAIN(TestBackOffice)

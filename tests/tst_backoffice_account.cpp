@@ -9,6 +9,7 @@
 #include "FilePeek.h"
 #include "ShiftOffice.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QThread>
 #include <QtTest>
@@ -17,6 +18,15 @@
 using namespace ShiftOffice;
 
 namespace {
+
+// A counter's document or a request as the wire names it.
+template <typename Request>
+QJsonObject ask(const Request &request, const QJsonObject &params)
+{
+    const wire::KnownRequest known = wire::requestOf(request);
+    return ShiftOffice::ask(QString::fromLatin1(known.method), params, QString::fromLatin1(known.route),
+                            QString::fromLatin1(known.service));
+}
 
 const QString SunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
 const QString ZhaoXue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d04");
@@ -47,14 +57,15 @@ QJsonObject crackersBill(const QString &clientId, double cash, double pre, doubl
                            {"DiscountRate", 100}, {"DiscountPrice", due}, {"SaleAmt", due}, {"AfterAmt", due}};
     QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                      {"ClientId", clientId}, {"payType", payDigits(cash, pre)}, {"SaleAmt", due},
-                     {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash}, {"BankAmt", 0},
+                     {wire::SaleDocument.amountKey, due}, {"ReceAmt", cash + pre}, {"CashAmt", cash},
+                     {"BankAmt", 0},
                      {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed},
                      {"ProductCount", 1}, {"TotalPoints", 0},
-                     {"ClientBillKey", key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key},
-                     {"ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")},
+                     {wire::BillKey, key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : key},
+                     {wire::SettleTimeKey, QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")},
                      {"ProductList", QJsonArray{line}}};
     if (kept)
-        bill.insert("ClientKept", 1);
+        bill.insert(wire::KeptKey, 1);
     return bill;
 }
 
@@ -76,7 +87,7 @@ QJsonObject returnOf(FilePeek &db, const QString &saleId, const QString &clientI
     return QJsonObject{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                        {"SaleId", saleId}, {"ClientId", clientId}, {"payType", payDigits(cash, pre)},
                        {"CashAmt", cash}, {"BankAmt", 0}, {"PreAmt", pre}, {"ReceAmt", cash + pre},
-                       {"FAReceAmt", due}, {"ReturnAmt", due}, {"ProductCount", 1},
+                       {wire::ReturnDocument.amountKey, due}, {"ReturnAmt", due}, {"ProductCount", 1},
                        {"ProductList", QJsonArray{line}}};
 }
 
@@ -215,26 +226,26 @@ void TestBackOfficeAccount::billDecidedAgainstTheBooks()
     QJsonObject bill = crackersBill(SunYue, cash, pre, owed, kept);
     if (!settled.isEmpty()) {
         const bool offset = settled.size() < 8;
-        bill.insert("ClientSettleTime", offset ? QDateTime::currentDateTime().addSecs(settled.toLongLong())
+        bill.insert(wire::SettleTimeKey, offset ? QDateTime::currentDateTime().addSecs(settled.toLongLong())
                                                      .toString("yyyy-MM-dd HH:mm:ss")
                                                : settled);
     }
-    const QJsonObject reply = ask("addSale", bill, "Sale/AddSale");
-    const QString key = bill.value("ClientBillKey").toString();
+    const QJsonObject reply = ask(wire::SaleDocument, bill);
+    const QString key = bill.value(wire::BillKey).toString();
     const QString recorded =
         db.value("SELECT cause FROM refused_document WHERE kind = 'sale' AND client_key = ?", {key}).toString();
     if (refusal.isEmpty()) {
-        QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        QVERIFY2(ServerReply::isSuccess(reply), qPrintable(reply.value(wire::MessageKey).toString()));
         QVERIFY(counted() != books);
-        QCOMPARE(moneyOf(cents(reply.value("Data").toObject().value("Balance").toDouble())), after);
+        QCOMPARE(moneyOf(cents(reply.value(wire::DataKey).toObject().value("Balance").toDouble())), after);
         QCOMPARE(recorded, QString());
     } else {
         // Refused: nothing of it is booked (no bill, number, stock or key), and where the counter
         // kept it the refusal is recorded with its cause, the only row it writes.
-        QVERIFY(!ok(reply));
-        QVERIFY2(reply.value("Message").toString().contains(refusal), qPrintable(reply.value("Message").toString()));
+        QVERIFY(!ServerReply::isSuccess(reply));
+        QVERIFY2(reply.value(wire::MessageKey).toString().contains(refusal), qPrintable(reply.value(wire::MessageKey).toString()));
         QCOMPARE(counted(), books);
-        QCOMPARE(recorded, kept ? reply.value("Message").toString() : QString());
+        QCOMPARE(recorded, kept ? reply.value(wire::MessageKey).toString() : QString());
     }
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), after);
     QVERIFY(oneBalance(db, SunYue));
@@ -243,11 +254,11 @@ void TestBackOfficeAccount::billDecidedAgainstTheBooks()
     // her account holds now: a kept bill refused stays refused, one booked stays booked once.
     setBalance(db, SunYue, 100.00);
     QVERIFY(db.exec("UPDATE sys_config SET value = '1' WHERE code = 'IsAllowMemberOW'"));
-    const QJsonObject again = ask("addSale", bill, "Sale/AddSale");
+    const QJsonObject again = ask(wire::SaleDocument, bill);
     if (kept || refusal.isEmpty()) {
-        QCOMPARE(ok(again), ok(reply));
-        QCOMPARE(again.value("Message").toString(), reply.value("Message").toString());
-        QCOMPARE(again.value("Data").toObject().value("SaleId"), reply.value("Data").toObject().value("SaleId"));
+        QCOMPARE(ServerReply::isSuccess(again), ServerReply::isSuccess(reply));
+        QCOMPARE(again.value(wire::MessageKey).toString(), reply.value(wire::MessageKey).toString());
+        QCOMPARE(again.value(wire::DataKey).toObject().value("SaleId"), reply.value(wire::DataKey).toObject().value("SaleId"));
     }
     QCOMPARE(db.value("SELECT COUNT(*) FROM refused_document WHERE client_key = ?", {key}).toInt(),
              kept && !refusal.isEmpty() ? 1 : 0);
@@ -262,8 +273,8 @@ void TestBackOfficeAccount::keptBillLandsAfterAReturn()
     FilePeek db(dbPath());
     setBalance(db, SunYue, -30.00);
     const QJsonObject back = returnOf(db, QString(), SunYue, 31.80, 0, 0);
-    const QJsonObject returned = ask("addSaleReturn", back, "SaleReturn/AddSaleReturn");
-    QVERIFY2(ok(returned), qPrintable(returned.value("Message").toString()));
+    const QJsonObject returned = ask(wire::ReturnDocument, back);
+    QVERIFY2(ServerReply::isSuccess(returned), qPrintable(returned.value(wire::MessageKey).toString()));
     QCOMPARE(db.value("SELECT " + db.json("return_json") + " FROM sale_return ORDER BY book_seq DESC LIMIT 1",
                       {db.jsonKey("OwedClearedAmt")})
                  .toDouble(),
@@ -271,13 +282,13 @@ void TestBackOfficeAccount::keptBillLandsAfterAReturn()
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("1.80"));
     QVERIFY(oneBalance(db, SunYue));
 
-    const QJsonObject atOnce = ask("addSale", crackersBill(SunYue, 2.80, 0, 10.00, false), "Sale/AddSale");
-    QCOMPARE(atOnce.value("Message").toString(), QStringLiteral("储值卡有余额，不允许欠款结算"));
-    const QJsonObject kept = ask("addSale", crackersBill(SunYue, 2.80, 0, 10.00, true), "Sale/AddSale");
-    QCOMPARE(kept.value("Message").toString(), QStringLiteral("储值卡有余额，不允许欠款结算"));
+    const QJsonObject atOnce = ask(wire::SaleDocument, crackersBill(SunYue, 2.80, 0, 10.00, false));
+    QCOMPARE(atOnce.value(wire::MessageKey).toString(), QStringLiteral("储值卡有余额，不允许欠款结算"));
+    const QJsonObject kept = ask(wire::SaleDocument, crackersBill(SunYue, 2.80, 0, 10.00, true));
+    QCOMPARE(kept.value(wire::MessageKey).toString(), QStringLiteral("储值卡有余额，不允许欠款结算"));
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("1.80"));
-    const QJsonObject keptPaying = ask("addSale", crackersBill(SunYue, 1.00, 1.80, 10.00, true), "Sale/AddSale");
-    QVERIFY2(ok(keptPaying), qPrintable(keptPaying.value("Message").toString()));
+    const QJsonObject keptPaying = ask(wire::SaleDocument, crackersBill(SunYue, 1.00, 1.80, 10.00, true));
+    QVERIFY2(ServerReply::isSuccess(keptPaying), qPrintable(keptPaying.value(wire::MessageKey).toString()));
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("-10.00"));
     QVERIFY(oneBalance(db, SunYue));
 }
@@ -295,7 +306,8 @@ void TestBackOfficeAccount::twoBillsAtOnceSpendTheLastOnce()
         const QString params = QString::fromUtf8(
             QJsonDocument(crackersBill(SunYue, 0, 10.00, 0, false)).toJson(QJsonDocument::Compact));
         tills << QThread::create([&office, params, &replies, i] {
-            replies[i] = office.post("WSSale", "addSale", params, "Sale/AddSale");
+            replies[i] = office.post(wire::SaleDocument.service, wire::SaleDocument.method, params,
+                                      wire::SaleDocument.route);
         });
     }
     for (QThread *till : tills)
@@ -308,10 +320,10 @@ void TestBackOfficeAccount::twoBillsAtOnceSpendTheLastOnce()
     QStringList refusals;
     for (const QString &reply : replies) {
         const QJsonObject r = QJsonDocument::fromJson(reply.toUtf8()).object();
-        if (ok(r))
+        if (ServerReply::isSuccess(r))
             ++booked;
         else
-            refusals << r.value("Message").toString();
+            refusals << r.value(wire::MessageKey).toString();
     }
     QCOMPARE(booked, 1);
     QCOMPARE(refusals, QStringList{QStringLiteral("会员储值卡余额不足，请改用其他方式付款")});
@@ -343,18 +355,18 @@ void TestBackOfficeAccount::returnGoesToTheBillsMember()
     setBalance(db, ZhaoXue, 80.00);
     QString saleId;
     if (billMember != "-") {
-        const QJsonObject sold = ask("addSale", crackersBill(billMember, 1.00, 0, billMember.isEmpty() ? 0 : 3.00, false),
-                                     "Sale/AddSale");
-        QVERIFY2(ok(sold), qPrintable(sold.value("Message").toString()));
-        saleId = sold.value("Data").toObject().value("SaleId").toString();
+        const QJsonObject sold =
+            ask(wire::SaleDocument, crackersBill(billMember, 1.00, 0, billMember.isEmpty() ? 0 : 3.00, false));
+        QVERIFY2(ServerReply::isSuccess(sold), qPrintable(sold.value(wire::MessageKey).toString()));
+        saleId = sold.value(wire::DataKey).toObject().value("SaleId").toString();
     }
     const qint64 sunYue = balanceOf(db, SunYue), zhaoXue = balanceOf(db, ZhaoXue);
     const double due = billMember.isEmpty() ? 1.00 : 4.00;
     const QJsonObject reply =
-        ask("addSaleReturn", returnOf(db, saleId, returnMember, due, 1.00, 0), "SaleReturn/AddSaleReturn");
-    QCOMPARE(ok(reply), booked);
+        ask(wire::ReturnDocument, returnOf(db, saleId, returnMember, due, 1.00, 0));
+    QCOMPARE(ServerReply::isSuccess(reply), booked);
     if (!booked) {
-        QCOMPARE(reply.value("Message").toString(), QStringLiteral("退货会员须是原销售单的会员"));
+        QCOMPARE(reply.value(wire::MessageKey).toString(), QStringLiteral("退货会员须是原销售单的会员"));
         QCOMPARE(db.value("SELECT COUNT(*) FROM sale_return").toInt(), 0);
         QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {saleId}).toDouble(), 1.0);
         QCOMPARE(balanceOf(db, SunYue), sunYue);
@@ -371,24 +383,22 @@ void TestBackOfficeAccount::everyDocumentTakesItsPlaceOnce()
     FilePeek db(dbPath());
     setBalance(db, SunYue, 0);
     const QJsonObject bill = crackersBill(SunYue, 1.00, 0, 3.00, false);
-    const QJsonObject sold = ask("addSale", bill, "Sale/AddSale");
-    QVERIFY(ok(sold));
+    const QJsonObject sold = ask(wire::SaleDocument, bill);
+    QVERIFY(ServerReply::isSuccess(sold));
     QJsonObject again = bill;
-    again.insert("ClientKept", 1);   // the same bill, posted again from the ledger
-    QCOMPARE(ask("addSale", again, "Sale/AddSale").value("Data").toObject().value("SaleId"),
-             sold.value("Data").toObject().value("SaleId"));
-    QVERIFY(!ok(ask("addSale", crackersBill(SunYue, 0, 50.00, 0, false), "Sale/AddSale")));
+    again.insert(wire::KeptKey, 1);   // the same bill, posted again from the ledger
+    QCOMPARE(ask(wire::SaleDocument, again).value(wire::DataKey).toObject().value("SaleId"),
+             sold.value(wire::DataKey).toObject().value("SaleId"));
+    QVERIFY(!ServerReply::isSuccess(ask(wire::SaleDocument, crackersBill(SunYue, 0, 50.00, 0, false))));
     const QJsonObject topped =
-        ask("addClientReceive",
+        ask(wire::TopUpDocument,
             {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
-             {"ClientId", SunYue}, {"AmtCurReceive", 5}, {"FavAmt", 0}, {"TopUpType", 1}},
-            "Client/addClientReceive", "WSClient");
-    QVERIFY(ok(topped));
-    const QString saleId = sold.value("Data").toObject().value("SaleId").toString();
-    QVERIFY(ok(ask("addSaleReturn", returnOf(db, saleId, SunYue, 4.00, 1.00, 0), "SaleReturn/AddSaleReturn")));
-    QVERIFY(ok(ask("userShift", {{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 0},
-                                 {"RechargeAmt", 0}},
-                   "Sale/UserShift")));
+             {"ClientId", SunYue}, {wire::TopUpDocument.amountKey, 5}, {"FavAmt", 0}, {"TopUpType", 1}});
+    QVERIFY(ServerReply::isSuccess(topped));
+    const QString saleId = sold.value(wire::DataKey).toObject().value("SaleId").toString();
+    QVERIFY(ServerReply::isSuccess(ask(wire::ReturnDocument, returnOf(db, saleId, SunYue, 4.00, 1.00, 0))));
+    QVERIFY(ServerReply::isSuccess(ask(wire::request::UserShift, {{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier},
+                                                                  {"TotalCashAmt", 0}, {"RechargeAmt", 0}})));
     QStringList places;
     for (const QVariantList &row : db.rows(
              "SELECT kind FROM ("
@@ -414,39 +424,39 @@ void TestBackOfficeAccount::keptTopUpAndReturnOutOfTime()
 {
     FilePeek db(dbPath());
     setBalance(db, SunYue, 0);
-    const QJsonObject sold = ask("addSale", crackersBill(SunYue, 4.00, 0, 0, false), "Sale/AddSale");
-    QVERIFY(ok(sold));
-    const QString saleId = sold.value("Data").toObject().value("SaleId").toString();
+    const QJsonObject sold = ask(wire::SaleDocument, crackersBill(SunYue, 4.00, 0, 0, false));
+    QVERIFY(ServerReply::isSuccess(sold));
+    const QString saleId = sold.value(wire::DataKey).toObject().value("SaleId").toString();
     const QString late = QDateTime::currentDateTime().addDays(1).toString("yyyy-MM-dd HH:mm:ss");
     QJsonObject topUp{{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
-                      {"ClientId", SunYue}, {"AmtCurReceive", 5}, {"FavAmt", 0}, {"TopUpType", 1},
-                      {"ClientReceiveKey", "topup-late"}, {"ClientSettleTime", late}, {"ClientKept", 1}};
+                      {"ClientId", SunYue}, {wire::TopUpDocument.amountKey, 5}, {"FavAmt", 0}, {"TopUpType", 1},
+                      {wire::ReceiveKey, "topup-late"}, {wire::SettleTimeKey, late}, {wire::KeptKey, 1}};
     QJsonObject back = returnOf(db, saleId, SunYue, 4.00, 4.00, 0);
-    back.insert("ClientBillKey", "return-early");
-    back.insert("ClientSettleTime", "2001-01-01 10:00:00");
-    back.insert("ClientKept", 1);
-    const struct { QJsonObject params; const char *method, *route, *service, *kind, *cause; } documents[] = {
-        {topUp, "addClientReceive", "Client/addClientReceive", "WSClient", "receive", "晚于后台时间"},
-        {back, "addSaleReturn", "SaleReturn/AddSaleReturn", "WSSale", "return", "早于该收银员在本机的登录期间"}};
+    back.insert(wire::BillKey, "return-early");
+    back.insert(wire::SettleTimeKey, "2001-01-01 10:00:00");
+    back.insert(wire::KeptKey, 1);
+    const struct { QJsonObject params; const wire::DocumentKind *kind; const char *cause; } documents[] = {
+        {topUp, &wire::TopUpDocument, "晚于后台时间"},
+        {back, &wire::ReturnDocument, "早于该收银员在本机的登录期间"}};
     for (const auto &d : documents) {
-        const QJsonObject refused = ask(d.method, d.params, d.route, d.service);
-        QVERIFY2(!ok(refused) && refused.value("Message").toString().contains(QString::fromUtf8(d.cause)),
-                 qPrintable(refused.value("Message").toString()));
-        QCOMPARE(db.value("SELECT cause FROM refused_document WHERE kind = ?", {d.kind}).toString(),
-                 refused.value("Message").toString());
-        QCOMPARE(ask(d.method, d.params, d.route, d.service).value("Message"), refused.value("Message"));
+        const QJsonObject refused = ask(*d.kind, d.params);
+        QVERIFY2(!ServerReply::isSuccess(refused) && refused.value(wire::MessageKey).toString().contains(QString::fromUtf8(d.cause)),
+                 qPrintable(refused.value(wire::MessageKey).toString()));
+        QCOMPARE(db.value("SELECT cause FROM refused_document WHERE kind = ?", {d.kind->counter}).toString(),
+                 refused.value(wire::MessageKey).toString());
+        QCOMPARE(ask(*d.kind, d.params).value(wire::MessageKey), refused.value(wire::MessageKey));
     }
     QCOMPARE(db.value("SELECT COUNT(*) FROM client_receive WHERE client_id = ?", {SunYue}).toInt(), 0);
     QCOMPARE(db.value("SELECT COUNT(*) FROM sale_return").toInt(), 0);
     QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {saleId}).toDouble(), 1.0);
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("0.00"));
     // In time, under keys of their own: booked.
-    topUp.insert("ClientReceiveKey", "topup-now");
-    topUp.insert("ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
-    back.insert("ClientBillKey", "return-now");
-    back.insert("ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
-    QVERIFY(ok(ask("addClientReceive", topUp, "Client/addClientReceive", "WSClient")));
-    QVERIFY(ok(ask("addSaleReturn", back, "SaleReturn/AddSaleReturn")));
+    topUp.insert(wire::ReceiveKey, "topup-now");
+    topUp.insert(wire::SettleTimeKey, QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
+    back.insert(wire::BillKey, "return-now");
+    back.insert(wire::SettleTimeKey, QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY(ServerReply::isSuccess(ask(wire::TopUpDocument, topUp)));
+    QVERIFY(ServerReply::isSuccess(ask(wire::ReturnDocument, back)));
     QCOMPARE(moneyOf(balanceOf(db, SunYue)), QStringLiteral("5.00"));
 }
 

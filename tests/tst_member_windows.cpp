@@ -17,6 +17,7 @@
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -141,11 +142,11 @@ void TestMemberWindows::init()
     AppProperty::userLoginInfo->UserId = QStringLiteral("user-1");
     AppProperty::userLoginInfo->SOBState = QStringLiteral("1");
     m_home->setStoreSettings({{"IsMemberStore", "1"}});
-    m_office->onSuccess("getRankList", ranks(3));
-    m_office->onSuccess("getDefaultRank", QJsonObject{{"RankId", "r0"}, {"RankName", "普通会员"}, {"DiscountRate", "100"}});
-    m_office->onSuccess("isUseOfClientId", QJsonObject{{"IsUse", false}});
-    m_office->onSuccess("editInfo", QJsonValue());
-    m_office->onSuccess("getClientInfoByClientId", QJsonArray{serverMember("8800001", "张敏")});
+    m_office->onSuccess(wire::request::GetRankList.method, ranks(3));
+    m_office->onSuccess(wire::request::GetDefaultRank.method, QJsonObject{{"RankId", "r0"}, {"RankName", "普通会员"}, {"DiscountRate", "100"}});
+    m_office->onSuccess(wire::request::IsUseOfClientId.method, QJsonObject{{"IsUse", false}});
+    m_office->onSuccess(wire::request::EditInfo.method, QJsonValue());
+    m_office->onSuccess(wire::request::GetClientInfoByClientId.method, QJsonArray{serverMember("8800001", "张敏")});
 
     m_sale.reset(new QWidget);
     m_sale->resize(1024, 768);
@@ -233,14 +234,14 @@ void TestMemberWindows::popupSearch()
     QJsonArray members{serverMember("8800001", "张敏")};
     auto *popup = new SelectClient(members, "", m_sale.get());
     popup->show();
-    m_office->onSuccess("getClientInfoByPhoneOrCode", QJsonArray{serverMember("8800004", "赵雪"),
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method, QJsonArray{serverMember("8800004", "赵雪"),
                                                                serverMember("8800005", "孙悦")});
     auto *search = popup->findChild<QLineEdit *>("tx_search");
     search->setFocus();
     search->setText(" 138 ");
     QTest::keyClick(search, Qt::Key_Return);
-    QCOMPARE(m_office->count("getClientInfoByPhoneOrCode"), 1);
-    const QJsonObject params = m_office->requestsFor("getClientInfoByPhoneOrCode").first().paramsObject();
+    QCOMPARE(m_office->count(wire::request::GetClientInfoByPhoneOrCode.method), 1);
+    const QJsonObject params = m_office->requestsFor(wire::request::GetClientInfoByPhoneOrCode.method).first().paramsObject();
     QCOMPARE(params, (QJsonObject{{"ClientKey", " 138 "}, {"ContactId", "store-1"}}));
     QCOMPARE(label(popup, "clientNumber"), QStringLiteral("2"));
     delete popup;
@@ -251,7 +252,7 @@ void TestMemberWindows::popupNoMatchClearsOnlyItsOwnText()
     QJsonArray members{serverMember("8800001", "张敏"), serverMember("8800002", "李强")};
     auto *popup = new SelectClient(members, "", m_sale.get());
     popup->show();
-    m_office->onSuccess("getClientInfoByPhoneOrCode", QJsonArray{});
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method, QJsonArray{});
     auto *search = popup->findChild<QLineEdit *>("tx_search");
     popup->queryClient("nobody");
     QCOMPARE(search->text(), QStringLiteral("未找到匹配会员;"));
@@ -269,7 +270,7 @@ void TestMemberWindows::popupSearchFailure()
 {
     QJsonArray members{serverMember("8800001", "张敏")};
     auto *popup = new SelectClient(members, "", m_sale.get());
-    m_office->onFailure("getClientInfoByPhoneOrCode", "boom");
+    m_office->onFailure(wire::request::GetClientInfoByPhoneOrCode.method, "boom");
     popup->queryClient("x");
     QVERIFY(m_dialogs->hasBanner(3, "获取会员信息失败"));
     QCOMPARE(label(popup, "clientNumber"), QStringLiteral("1"));
@@ -354,7 +355,7 @@ void TestMemberWindows::checkoutPickerArrowKeys()
     QFETCH(QList<int>, keys);
     QFETCH(QString, picked);
     // The disabled member gets no row: the third row is 8800004.
-    m_office->onSuccess("getClientInfoByPhoneOrCode",
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method,
                         QJsonArray{serverMember("8800001", "张敏"), serverMember("8800002", "李强"),
                                    serverMember("8800003", "王芳", 0), serverMember("8800004", "赵雪")});
     QPointer<SelectClientCheckOut> picker = new SelectClientCheckOut(m_sale.get());
@@ -402,7 +403,7 @@ void TestMemberWindows::checkoutPickerColumnsFit()
         m.insert("RankName", "金卡会员");
         list.append(m);
     }
-    m_office->onSuccess("getClientInfoByPhoneOrCode", list);
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method, list);
     std::unique_ptr<SelectClientCheckOut> picker(new SelectClientCheckOut(m_sale.get()));
     picker->show();
     auto *table = picker->findChild<QTableView *>("clientTableView");
@@ -458,10 +459,10 @@ void TestMemberWindows::cardTexts()
         m.remove(key);
     else
         m.insert(key, value);
-    m_office->onSuccess("getClientInfoByClientId", QJsonArray{m});
+    m_office->onSuccess(wire::request::GetClientInfoByClientId.method, QJsonArray{m});
     auto *card = new ClientInfo("id-8800001", m_sale.get());
     QCOMPARE(label(card, widget.toLatin1().constData()), text);
-    QCOMPARE(m_office->requestsFor("getClientInfoByClientId").first().paramsObject(),
+    QCOMPARE(m_office->requestsFor(wire::request::GetClientInfoByClientId.method).first().paramsObject(),
              (QJsonObject{{"ClientId", "id-8800001"}, {"ContactId", "store-1"}}));
     delete card;
 }
@@ -499,7 +500,7 @@ void TestMemberWindows::cardMarks()
     m.insert("ClientBirth", birth == "lunar" ? lunar.lunarTextOf(QDate(2026, 3, 5)) : birth);
     m.insert("BirthType", birthType);
     m.insert("IsOpenMicro", openMicro);
-    m_office->onSuccess("getClientInfoByClientId", QJsonArray{m});
+    m_office->onSuccess(wire::request::GetClientInfoByClientId.method, QJsonArray{m});
     auto *card = new ClientInfo("id-8800001", m_sale.get());
     card->show();
     QCOMPARE(card->findChild<QLabel *>("lbl_shengri")->isVisible(), birthMark);
@@ -584,12 +585,12 @@ void TestMemberWindows::rankWidths()
 {
     QFETCH(int, count);
     QFETCH(QList<int>, widths);
-    m_office->onSuccess("getRankList", ranks(count));
+    m_office->onSuccess(wire::request::GetRankList.method, ranks(count));
     auto *picker = new ChooseClientRank(m_sale.get(), "r1");
     auto *table = picker->findChild<QTableWidget *>("tbrank");
     QCOMPARE(table->rowCount(), count);
     QCOMPARE((QList<int>{table->columnWidth(0), table->columnWidth(1), table->columnWidth(2)}), widths);
-    QCOMPARE(m_office->requestsFor("getRankList").first().paramsObject(), (QJsonObject{{"ContactId", "store-1"}}));
+    QCOMPARE(m_office->requestsFor(wire::request::GetRankList.method).first().paramsObject(), (QJsonObject{{"ContactId", "store-1"}}));
     delete picker;
 }
 
@@ -620,7 +621,7 @@ void TestMemberWindows::rankAnswers()
     QJsonObject numeric = list.at(1).toObject();
     numeric.insert("DiscountRate", 95);
     list[1] = numeric;
-    m_office->onSuccess("getRankList", list);
+    m_office->onSuccess(wire::request::GetRankList.method, list);
     auto *picker = new ChooseClientRank(m_sale.get(), "");
     QPointer<ChooseClientRank> alive(picker);
     QStringList got;
@@ -632,7 +633,7 @@ void TestMemberWindows::rankAnswers()
     QTRY_VERIFY(!alive);
 
     // An empty list: Return still answers, with three empty texts.
-    m_office->onFailure("getRankList", "no");
+    m_office->onFailure(wire::request::GetRankList.method, "no");
     picker = new ChooseClientRank(m_sale.get(), "");
     alive = picker;
     connect(picker, &ChooseClientRank::chooseRank, this,
@@ -656,22 +657,22 @@ void TestMemberWindows::editLocks_data()
 {
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<bool>("locked");
-    QTest::newRow("not in use") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"IsUse", false}}}} << false;
-    QTest::newRow("in use") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"IsUse", true}}}} << true;
-    QTest::newRow("JSON true fails: locked") << QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"IsUse", false}}}} << true;
-    QTest::newRow("failed: locked") << QJsonObject{{"IsSuccess", "false"}, {"Message", "x"}} << true;
-    QTest::newRow("IsUse a text: free") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"IsUse", "true"}}}} << false;
+    QTest::newRow("not in use") << QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonObject{{"IsUse", false}}}} << false;
+    QTest::newRow("in use") << QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonObject{{"IsUse", true}}}} << true;
+    QTest::newRow("JSON true fails: locked") << QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, QJsonObject{{"IsUse", false}}}} << true;
+    QTest::newRow("failed: locked") << wire::failure("x") << true;
+    QTest::newRow("IsUse a text: free") << QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonObject{{"IsUse", "true"}}}} << false;
 }
 
 void TestMemberWindows::editLocks()
 {
     QFETCH(QJsonObject, reply);
     QFETCH(bool, locked);
-    m_office->on("isUseOfClientId", reply);
+    m_office->on(wire::request::IsUseOfClientId.method, reply);
     auto *form = new editclientinfo(m_sale.get(), serverMember("8800001", "张敏"));
     form->show();
-    QCOMPARE(m_office->count("isUseOfClientId"), 2);
-    QCOMPARE(m_office->requestsFor("isUseOfClientId").first().paramsObject(), (QJsonObject{{"ClientId", "id-8800001"}}));
+    QCOMPARE(m_office->count(wire::request::IsUseOfClientId.method), 2);
+    QCOMPARE(m_office->requestsFor(wire::request::IsUseOfClientId.method).first().paramsObject(), (QJsonObject{{"ClientId", "id-8800001"}}));
     auto *id = form->findChild<QLineEdit *>("id");
     auto *points = form->findChild<QLineEdit *>("txpoint");
     QCOMPARE(points->isEnabled(), !locked);
@@ -685,8 +686,8 @@ void TestMemberWindows::editLocks()
     if (!locked)
         points->setText("10");
     form->findChild<QPushButton *>("save_btn")->click();
-    QCOMPARE(m_office->count("editInfo"), 1);
-    const QJsonObject posted = m_office->requestsFor("editInfo").first().paramsObject();
+    QCOMPARE(m_office->count(wire::request::EditInfo.method), 1);
+    const QJsonObject posted = m_office->requestsFor(wire::request::EditInfo.method).first().paramsObject();
     QCOMPARE(posted.value("ClientCode").toString(), locked ? QStringLiteral("8800001") : QStringLiteral("CHANGED1"));
     QCOMPARE(posted.value("InitPoints"), QJsonValue(locked ? 1280.0 : 10.0));
     delete form;
@@ -726,7 +727,7 @@ void TestMemberWindows::editRefusals()
     QCOMPARE(m_dialogs->banners.size(), 1);
     QCOMPARE(m_dialogs->banners.first(), qMakePair(2, message));
     QCOMPARE(QApplication::focusWidget()->objectName(), focus.isEmpty() ? QStringLiteral("name") : focus);
-    QCOMPARE(m_office->count("editInfo"), 0);
+    QCOMPARE(m_office->count(wire::request::EditInfo.method), 0);
     delete form;
 }
 
@@ -742,8 +743,8 @@ void TestMemberWindows::editSaved()
     form->findChild<QPushButton *>("save_btn")->click();
     QCOMPARE(m_dialogs->banners.size(), 1);
     QCOMPARE(m_dialogs->banners.first(), qMakePair(1, QStringLiteral("修改会员信息成功")));
-    QCOMPARE(m_office->count("editInfo"), 1);
-    const QJsonObject posted = m_office->requestsFor("editInfo").first().paramsObject();
+    QCOMPARE(m_office->count(wire::request::EditInfo.method), 1);
+    const QJsonObject posted = m_office->requestsFor(wire::request::EditInfo.method).first().paramsObject();
     QCOMPARE(posted, (QJsonObject{{"ClientId", "id-8800001"}, {"ClientName", "张敏"}, {"ClientCode", "8800001"},
                                   {"ClientBirth", "09-08"}, {"BirthType", 1}, {"ClientTel", "13800138000"},
                                   {"RankId", ""}, {"Rate", 95}, {"InitPoints", 1280}}));
@@ -751,7 +752,7 @@ void TestMemberWindows::editSaved()
     QCOMPARE(finished.first().first().value<QJsonObject>(), posted);
 
     // A refused save keeps the form open with the back office's message.
-    m_office->onFailure("editInfo", "会员卡号已存在");
+    m_office->onFailure(wire::request::EditInfo.method, "会员卡号已存在");
     m_dialogs->clear();
     auto *again = new editclientinfo(m_sale.get(), serverMember("8800001", "张敏"));
     again->show();
@@ -780,7 +781,7 @@ void TestMemberWindows::editBalanceAndRank()
     QJsonObject odd = list.at(1).toObject();
     odd.insert("DiscountRate", "n/a");
     list[1] = odd;
-    m_office->onSuccess("getRankList", list);
+    m_office->onSuccess(wire::request::GetRankList.method, list);
     form->findChild<QPushButton *>("selectRank")->click();
     auto *picker = form->findChild<ChooseClientRank *>();
     QVERIFY(picker);
@@ -804,7 +805,7 @@ void TestMemberWindows::editEscape()
     QSignalSpy back(form, &editclientinfo::signal_back);
     QTest::keyClick(form, Qt::Key_Escape);
     QCOMPARE(back.count(), 1);
-    QCOMPARE(m_office->count("editInfo"), 0);
+    QCOMPARE(m_office->count(wire::request::EditInfo.method), 0);
     delete form;
 }
 
@@ -812,7 +813,7 @@ void TestMemberWindows::editEscape()
 
 void TestMemberWindows::addDefaultRankAndFilters()
 {
-    m_office->onSuccess("getDefaultRank", QJsonObject{{"RankId", "r1"}, {"RankName", "银卡会员"}, {"DiscountRate", "95"}});
+    m_office->onSuccess(wire::request::GetDefaultRank.method, QJsonObject{{"RankId", "r1"}, {"RankName", "银卡会员"}, {"DiscountRate", "95"}});
     auto *form = new AddClient(m_sale.get());
     form->show();
     QApplication::setActiveWindow(m_sale.get());
@@ -877,7 +878,7 @@ void TestMemberWindows::addRefusals()
     QCOMPARE(m_dialogs->banners.size(), 1);
     QCOMPARE(m_dialogs->banners.first(), qMakePair(2, message));
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    QCOMPARE(m_office->count("addClientInfo"), 0);
+    QCOMPARE(m_office->count(wire::request::AddClientInfo.method), 0);
     delete form;
 }
 
@@ -902,8 +903,8 @@ void TestMemberWindows::addSavedPaths()
     AppProperty::IsManyStores = edition;
     AppProperty::userLoginInfo->SOBState = sobState;
     m_home->setStoreSettings({{"IsMemberStore", memberStore}});
-    m_office->onText("addClientInfo", R"({"IsSuccess":"true","Data":{"ClientId":"new-1","CreateDate":"2026-12-12T10:00:00"},"Message":"new-1"})");
-    m_office->onSuccess("sendMsg", QJsonValue());
+    m_office->onText(wire::request::AddClientInfo.method, R"({"IsSuccess":"true","Data":{"ClientId":"new-1","CreateDate":"2026-12-12T10:00:00"},"Message":"new-1"})");
+    m_office->onSuccess(StandIn::SendMsg.method, QJsonValue());
     m_dialogs->queueConfirmAnswer(2);
     auto *form = new AddClient(m_sale.get());
     QPointer<AddClient> alive(form);
@@ -913,7 +914,7 @@ void TestMemberWindows::addSavedPaths()
     form->findChild<QLineEdit *>("month")->setText("3");
     form->findChild<QLineEdit *>("day")->setText("5");
     form->findChild<QPushButton *>("save_btn")->click();
-    const QJsonObject posted = m_office->requestsFor("addClientInfo").first().paramsObject();
+    const QJsonObject posted = m_office->requestsFor(wire::request::AddClientInfo.method).first().paramsObject();
     QCOMPARE(posted.value("ClientBirth"), QJsonValue("3-5"));
     QCOMPARE(posted.value("Type"), QJsonValue("2"));
     QCOMPARE(posted.value("BirthType"), QJsonValue(0));
@@ -924,16 +925,16 @@ void TestMemberWindows::addSavedPaths()
         QCOMPARE(m_dialogs->confirms.first(), QStringLiteral("会员 王小明 保存成功,是否进行充值?"));
     QTRY_VERIFY(!alive);
     // The text message of a new member, once.
-    QTRY_COMPARE(m_office->count("sendMsg"), 1);
-    const QJsonObject notice = m_office->requestsFor("sendMsg").first().paramsObject();
+    QTRY_COMPARE(m_office->count(StandIn::SendMsg.method), 1);
+    const QJsonObject notice = m_office->requestsFor(StandIn::SendMsg.method).first().paramsObject();
     QVERIFY2(QJsonDocument(notice).toJson().contains("new-1"), QJsonDocument(notice).toJson().constData());
     QVERIFY(QJsonDocument(notice).toJson().contains("2026-12-12 10:00:00"));
 }
 
 void TestMemberWindows::addTopUpRelays()
 {
-    m_office->onText("addClientInfo", R"({"IsSuccess":"true","Data":{"ClientId":"new-1","CreateDate":"2026-12-12T10:00:00"},"Message":"new-1"})");
-    m_office->onSuccess("sendMsg", QJsonValue());
+    m_office->onText(wire::request::AddClientInfo.method, R"({"IsSuccess":"true","Data":{"ClientId":"new-1","CreateDate":"2026-12-12T10:00:00"},"Message":"new-1"})");
+    m_office->onSuccess(StandIn::SendMsg.method, QJsonValue());
     m_dialogs->queueConfirmAnswer(1);
     auto *form = new AddClient(m_sale.get());
     QPointer<AddClient> alive(form);
@@ -969,7 +970,7 @@ void TestMemberWindows::addRankPickerEnds()
     form->findChild<QPushButton *>("selectRank")->click();
     QVERIFY(form->isRankPickerOpen());
     QPointer<ChooseClientRank> picker(form->rankPicker());
-    QCOMPARE(m_office->requestsFor("getRankList").first().paramsObject(), (QJsonObject{{"ContactId", "store-1"}}));
+    QCOMPARE(m_office->requestsFor(wire::request::GetRankList.method).first().paramsObject(), (QJsonObject{{"ContactId", "store-1"}}));
     QTest::keyClick(picker.data(), Qt::Key_Escape);
     QTRY_VERIFY(!picker);
     QVERIFY(!form->isRankPickerOpen());
@@ -1025,7 +1026,7 @@ void TestMemberWindows::onTheEmbeddedBackOffice()
     form->findChild<QPushButton *>("save_btn")->click();
     QVERIFY(m_dialogs->hasBanner(1, "新增会员成功！"));
     QTRY_VERIFY(!alive);
-    const QJsonArray found = SelectClient::queryClientReply("T0001").value("Data").toArray();
+    const QJsonArray found = SelectClient::queryClientReply("T0001").value(wire::DataKey).toArray();
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().toObject().value("ClientName"), QJsonValue("测试会员"));
     form = new AddClient(m_sale.get());
@@ -1097,14 +1098,14 @@ void TestMemberWindows::screenshots()
         QJsonObject m = serverMember("8800005", "孙悦");
         m.insert("ClientBirth", QString("%1-%2").arg(today.month()).arg(today.day()));
         m.insert("PreAmt", -30);
-        m_office->onSuccess("getClientInfoByClientId", QJsonArray{m});
+        m_office->onSuccess(wire::request::GetClientInfoByClientId.method, QJsonArray{m});
         auto *card = new ClientInfo("id-8800005", m_sale.get());
         card->show();
         QTest::qWait(50);
         QVERIFY(m_sale->grab().save(dir + "/card_debt_birthday" + suffix + ".png"));
         delete card;
 
-        m_office->onSuccess("getRankList", ranks(4));
+        m_office->onSuccess(wire::request::GetRankList.method, ranks(4));
         auto *rank = new ChooseClientRank(m_sale.get(), "r1");
         rank->show();
         QTest::qWait(50);
@@ -1126,7 +1127,7 @@ void TestMemberWindows::screenshots()
         delete form;
     }
     AppProperty::IsManyStores = "0";
-    m_office->onSuccess("getClientInfoByClientId", QJsonArray{serverMember("8800001", "张敏")});
+    m_office->onSuccess(wire::request::GetClientInfoByClientId.method, QJsonArray{serverMember("8800001", "张敏")});
     auto *card = new ClientInfo("id-8800001", m_sale.get());
     card->show();
     QTest::qWait(50);

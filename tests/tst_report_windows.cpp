@@ -16,6 +16,7 @@
 #include "Shift/UserShift.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QGridLayout>
 #include <QJsonDocument>
@@ -99,9 +100,9 @@ void TestReportWindows::cleanup()
 
 void TestReportWindows::periodTypePerReader()
 {
-    m_office->onSuccess("queryTotalSaleDetail", summaryData());
-    m_office->onSuccess("getTotalSaleAmt", 50);
-    m_office->onSuccess("queryBillList", QJsonArray{QJsonObject{{"Count", 0}}});
+    m_office->onSuccess(wire::request::QueryTotalSaleDetail.method, summaryData());
+    m_office->onSuccess(wire::request::GetTotalSaleAmt.method, 50);
+    m_office->onSuccess(wire::request::QueryBillList.method, QJsonArray{QJsonObject{{"Count", 0}}});
     auto *shift = new UserShift("0", m_window.get());
     QTest::keyClick(shift, Qt::Key_F8);
     auto *query = new SaleReportForm(m_window.get());
@@ -120,7 +121,7 @@ void TestReportWindows::periodTypePerReader()
 
 void TestReportWindows::shiftFiguresOnScreen()
 {
-    m_office->onSuccess("queryTotalSaleDetail", summaryData(0));
+    m_office->onSuccess(wire::request::QueryTotalSaleDetail.method, summaryData(0));
     auto *shift = new UserShift("1", m_window.get());
     QCOMPARE(text(shift, "label_6"), QStringLiteral("统计值为0或负数"));
     QCOMPARE(text(shift, "totalSaleAmt"), QStringLiteral("无法绘制图形"));
@@ -155,7 +156,7 @@ void TestReportWindows::statisticsCaptionsReadable()
 {
     QFETCH(QString, edition);
     AppProperty::IsManyStores = edition;
-    m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    m_office->onSuccess(wire::request::QueryTotalSaleDetail.method, summaryData());
     auto *query = new SaleReportForm(m_window.get());
     auto *panel = query->findChild<SaleStatisticForm *>();
     QVERIFY(panel);
@@ -176,8 +177,8 @@ void TestReportWindows::statisticsCaptionsReadable()
 
 void TestReportWindows::handoverLoadsFiguresFirst()
 {
-    m_office->onFailure("queryTotalSaleDetail", "统计服务暂停");
-    m_office->onSuccess("userShift", QJsonValue());
+    m_office->onFailure(wire::request::QueryTotalSaleDetail.method, "统计服务暂停");
+    m_office->onSuccess(wire::request::UserShift.method, QJsonValue());
     auto *shift = new UserShift("0", m_window.get());
     QVERIFY(m_dialogs->hasBanner(3, "统计服务暂停"));
     // The receipt is the end-to-end test's; here the toggle is switched off.
@@ -185,19 +186,19 @@ void TestReportWindows::handoverLoadsFiguresFirst()
     shift->setFocus();
     QTest::keyClick(shift, Qt::Key_Return);
     // Still no figures: nothing is handed over.
-    QCOMPARE(m_office->count("queryTotalSaleDetail"), 2);
-    QCOMPARE(m_office->count("userShift"), 0);
+    QCOMPARE(m_office->count(wire::request::QueryTotalSaleDetail.method), 2);
+    QCOMPARE(m_office->count(wire::request::UserShift.method), 0);
     QCOMPARE(m_home->restarts(), 0);
-    m_office->onSuccess("queryTotalSaleDetail", summaryData());
+    m_office->onSuccess(wire::request::QueryTotalSaleDetail.method, summaryData());
     // A refused handover: the message, no restart; the screen stays for another try.
-    m_office->onFailure("userShift", "已交班");
+    m_office->onFailure(wire::request::UserShift.method, "已交班");
     QTest::keyClick(shift, Qt::Key_Return);
     QVERIFY(m_dialogs->hasBanner(3, "已交班"));
     QCOMPARE(m_home->restarts(), 0);
-    m_office->on("userShift", QJsonObject{{"IsSuccess", "true"}, {"Message", "交班成功"}});
+    m_office->on(wire::request::UserShift.method, QJsonObject{{wire::SuccessKey, "true"}, {wire::MessageKey, "交班成功"}});
     QTest::keyClick(shift, Qt::Key_Return);
-    QCOMPARE(m_office->count("userShift"), 2);
-    const QJsonObject sent = m_office->requestsFor("userShift").last().paramsObject();
+    QCOMPARE(m_office->count(wire::request::UserShift.method), 2);
+    const QJsonObject sent = m_office->requestsFor(wire::request::UserShift.method).last().paramsObject();
     QCOMPARE(sent.value("TotalCashAmt").toDouble(), 21.0);
     QCOMPARE(sent.value("RechargeAmt").toDouble(), 7.0);
     QCOMPARE(sent.value("Type").toString(), QStringLiteral("2"));
@@ -205,7 +206,7 @@ void TestReportWindows::handoverLoadsFiguresFirst()
     QCOMPARE(m_home->restarts(), 1);
     // Handed over: another Return hands nothing over again and asks for no second restart.
     QTest::keyClick(shift, Qt::Key_Return);
-    QCOMPARE(m_office->count("userShift"), 2);
+    QCOMPARE(m_office->count(wire::request::UserShift.method), 2);
     QCOMPARE(m_dialogs->alerts.size(), 1);
     QCOMPARE(m_home->restarts(), 1);
 }
@@ -215,15 +216,16 @@ void TestReportWindows::keptBillsAreNamedAndAsked()
     {
         PendingBills ledger;
         QJsonObject bill{{"ContactId", "c-001"}, {PendingBills::keyName(), PendingBills::newClientKey()},
-                         {PendingBills::settleTimeName(), "2026-12-13 10:00:00"}, {"FAReceAmt", 5},
+                         {PendingBills::settleTimeName(), "2026-12-13 10:00:00"},
+                         {wire::SaleDocument.amountKey, 5},
                          {"ProductList", QJsonArray{QJsonObject{{"ProductId", "p"}}}}};
         QVERIFY(ledger.keep(bill));
     }
-    m_office->onFailure("addSale", "商品已停售");
-    m_office->onSuccess("queryTotalSaleDetail", summaryData());
-    m_office->onSuccess("userShift", QJsonValue());
+    m_office->onFailure(wire::SaleDocument.method, "商品已停售");
+    m_office->onSuccess(wire::request::QueryTotalSaleDetail.method, summaryData());
+    m_office->onSuccess(wire::request::UserShift.method, QJsonValue());
     auto *shift = new UserShift("0", m_window.get());
-    QCOMPARE(m_office->count("addSale"), 1);
+    QCOMPARE(m_office->count(wire::SaleDocument.method), 1);
     // Refused: it will never be sent, so it is named as refused, never promised to a handover.
     QVERIFY(!WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden());
     QCOMPARE(text(shift, "keptBills"), QStringLiteral("1张单据被后台拒收，不会上传，不计入交班"));
@@ -234,11 +236,11 @@ void TestReportWindows::keptBillsAreNamedAndAsked()
     QVERIFY2(m_dialogs->confirms.first().contains(QStringLiteral("待传销售单（5.00元）被后台拒收：商品已停售，不会上传，不计入交班。"))
                  && !m_dialogs->confirms.first().contains(QStringLiteral("上传后计入下次交班")),
              qPrintable(m_dialogs->confirms.first()));
-    QCOMPARE(m_office->count("userShift"), 0);
+    QCOMPARE(m_office->count(wire::request::UserShift.method), 0);
     // Handed over, it was named once: the next handover neither names nor counts it.
     m_dialogs->queueConfirmAnswer(1);
     QTest::keyClick(shift, Qt::Key_Return);
-    QCOMPARE(m_office->count("userShift"), 1);
+    QCOMPARE(m_office->count(wire::request::UserShift.method), 1);
     auto *next = new UserShift("0", m_window.get());
     QVERIFY(WidgetDriver::findIn<QWidget>(next, "keptBills")->isHidden());
     delete next;
@@ -264,25 +266,27 @@ void TestReportWindows::billBookedAtTheHandoverIsInItsFigures()
     if (keptBill) {
         PendingBills ledger;
         QJsonObject bill{{"ContactId", "c-001"}, {PendingBills::keyName(), PendingBills::newClientKey()},
-                         {PendingBills::settleTimeName(), "2026-12-13 10:00:00"}, {"FAReceAmt", 5}, {"CashAmt", 5},
+                         {PendingBills::settleTimeName(), "2026-12-13 10:00:00"},
+                         {wire::SaleDocument.amountKey, 5}, {"CashAmt", 5},
                          {"ProductList", QJsonArray{QJsonObject{{"ProductId", "p"}}}}};
         QVERIFY(ledger.keep(bill));
     }
     bool officeBack = false;
-    m_office->onCall("addSale", [&](const ScriptedBackOffice::Request &) {
+    m_office->onCall(wire::SaleDocument.method, [&](const ScriptedBackOffice::Request &) {
         return officeBack ? QStringLiteral("{\"IsSuccess\":\"true\",\"Data\":{\"SaleNo\":\"XS9\"}}") : QString();
     });
-    m_office->onCall("queryTotalSaleDetail", [&](const ScriptedBackOffice::Request &) {
+    m_office->onCall(wire::request::QueryTotalSaleDetail.method, [&](const ScriptedBackOffice::Request &) {
         if (!officeBack && !keptBill)
-            return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"网络异常\"}");
+            return wire::failureText(QStringLiteral("网络异常"));
         QJsonObject figures = summaryData(officeBack ? 49.3 : 0);
         if (officeBack) {
             figures.insert("SaleCount", 4);
             figures.insert("CashAmt", 25);
         }
-        return QString::fromUtf8(QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", figures}}).toJson());
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, figures}}).toJson());
     });
-    m_office->onSuccess("userShift", QJsonValue());
+    m_office->onSuccess(wire::request::UserShift.method, QJsonValue());
     auto *shift = new UserShift("0", m_window.get());
     if (keptBill) {
         QCOMPARE(text(shift, "keptBills"), QStringLiteral("还有1张单据未上传，上传后计入下次交班"));
@@ -298,7 +302,7 @@ void TestReportWindows::billBookedAtTheHandoverIsInItsFigures()
         seen = QStringList{text(shift, "lbl_totalamt"), text(shift, "totalCount"), text(shift, "cashAmt"),
                            text(shift, "label_6"), text(shift, "totalSaleAmt"),
                            WidgetDriver::findIn<QWidget>(shift, "keptBills")->isHidden() ? "no note" : "note",
-                           QString::number(m_office->count("userShift"))};
+                           QString::number(m_office->count(wire::request::UserShift.method))};
     };
     m_dialogs->queueConfirmAnswer(answer);
     officeBack = true;
@@ -311,29 +315,29 @@ void TestReportWindows::billBookedAtTheHandoverIsInItsFigures()
     QCOMPARE(shift->findChildren<ProportionRing *>().size(), 1);
     m_dialogs->watch = nullptr;
     if (answer != 1) {
-        QCOMPARE(m_office->count("userShift"), 0);
+        QCOMPARE(m_office->count(wire::request::UserShift.method), 0);
         // Nothing changed since they were shown: the next Return hands over without a question.
         QTest::keyClick(shift, Qt::Key_Return);
         QCOMPARE(m_dialogs->confirms.size(), 1);
     }
-    QCOMPARE(m_office->count("userShift"), 1);
-    QCOMPARE(m_office->requestsFor("userShift").last().paramsObject().value("TotalCashAmt").toDouble(), 26.0);
+    QCOMPARE(m_office->count(wire::request::UserShift.method), 1);
+    QCOMPARE(m_office->requestsFor(wire::request::UserShift.method).last().paramsObject().value("TotalCashAmt").toDouble(), 26.0);
     QCOMPARE(m_home->restarts(), 1);
 }
 
 void TestReportWindows::queryFailuresAreShown()
 {
-    m_office->onSuccess("queryTotalSaleDetail", summaryData());
-    m_office->onFailure("getTotalSaleAmt", "金额查询失败");
-    m_office->onSuccess("queryBillList",
+    m_office->onSuccess(wire::request::QueryTotalSaleDetail.method, summaryData());
+    m_office->onFailure(wire::request::GetTotalSaleAmt.method, "金额查询失败");
+    m_office->onSuccess(wire::request::QueryBillList.method,
                         QJsonArray{QJsonObject{{"BillId", "s1"}, {"BillNo", "XS1"}, {"BillType", 1}, {"WriteBack", 0},
                                                {"BillState", "0"}, {"FAReceAmt", 3}, {"ReceAmt", 3}},
                                    QJsonObject{{"BillId", "s2"}, {"BillNo", "XS2"}, {"BillType", 1}, {"WriteBack", 0},
                                                {"BillState", "0"}, {"FAReceAmt", 4}, {"ReceAmt", 4}},
                                    QJsonObject{{"Count", 2}}});
-    m_office->onCall("querySaleDetail", [](const ScriptedBackOffice::Request &r) {
+    m_office->onCall(wire::request::QuerySaleDetail.method, [](const ScriptedBackOffice::Request &r) {
         if (r.paramsObject().value("SaleId") == QJsonValue("s2"))
-            return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"单据不存在\"}");
+            return wire::failureText(QStringLiteral("单据不存在"));
         return QStringLiteral("{\"IsSuccess\":\"true\",\"Data\":{\"BillType\":1,\"SaleAmt\":3,\"TotalAmt\":3,"
                               "\"CashAccountId\":\"c\",\"ProductList\":[]}}");
     });
@@ -358,7 +362,7 @@ void TestReportWindows::queryFailuresAreShown()
     QVERIFY(!m_dialogs->hasBanner(1, "已提交打印"));
     QTest::keyClick(query, Qt::Key_F7);
     QVERIFY(m_dialogs->hasBanner(2, "请先选择要退货的销售单"));
-    m_office->onFailure("queryBillList", "列表查询失败");
+    m_office->onFailure(wire::request::QueryBillList.method, "列表查询失败");
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(query, "pbThisWorkSale"), Qt::LeftButton);
     QVERIFY(m_dialogs->hasBanner(3, "列表查询失败"));
     // Opened while the list cannot be read: no bill, no tender rows.
@@ -370,12 +374,12 @@ void TestReportWindows::queryFailuresAreShown()
 
 void TestReportWindows::noticeFailuresAreShown()
 {
-    m_office->onSuccess("getGoodsNoticeList",
+    m_office->onSuccess(wire::request::GetGoodsNoticeList.method,
                         QJsonArray{QJsonObject{{"BusiId", "n1"}, {"BusiType", 72}, {"BusiNo", "DC1"}, {"CSName", "东区"},
                                                {"AuditDate", "2026-12-13 09:00:00"}, {"BusiCount", 120}},
                                    QJsonObject{{"Count", 9}}});
-    m_office->onFailure("getGoodsNoticeDetail", "明细失败");
-    m_office->onFailure("confirmGoods", "已确认");
+    m_office->onFailure(wire::request::GetGoodsNoticeDetail.method, "明细失败");
+    m_office->onFailure(wire::request::ConfirmGoods.method, "已确认");
     auto *notices = new GoodsNotices(m_window.get());
     QVERIFY(m_dialogs->hasBanner(3, "明细失败"));
     QCOMPARE(text(notices, "confirmGoodsBtn"), QStringLiteral("确认发货"));
@@ -385,14 +389,14 @@ void TestReportWindows::noticeFailuresAreShown()
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(m_dialogs->confirms.first().startsWith("确定现在发货吗？"));
     QVERIFY(m_dialogs->hasBanner(3, "已确认"));
-    m_office->onFailure("getGoodsNoticeList", "列表失败");
+    m_office->onFailure(wire::request::GetGoodsNoticeList.method, "列表失败");
     notices->updataNoticeList();
     QVERIFY(m_dialogs->hasBanner(3, "列表失败"));
 }
 
 void TestReportWindows::tipTextsAndClosing()
 {
-    m_office->onSuccess("editNoticeState", QJsonValue());
+    m_office->onSuccess(wire::request::EditNoticeState.method, QJsonValue());
     AppProperty::MainWin = m_window.get();
     QPointer<GoodsNoticeTip> tip = new GoodsNoticeTip(3, "", "", 1, m_window.get());
     QCOMPARE(text(tip, "tip_text"), QStringLiteral("条待处理的货流通知"));
@@ -406,7 +410,7 @@ void TestReportWindows::tipTextsAndClosing()
     QSignalSpy asked(tip.data(), &GoodsNoticeTip::createGoodsNoticesWig);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(tip, "tip_btn"), Qt::LeftButton);
     QCOMPARE(asked.count(), 0);
-    QCOMPARE(m_office->count("editNoticeState"), 1);
+    QCOMPARE(m_office->count(wire::request::EditNoticeState.method), 1);
     QVERIFY(!AppProperty::HasGoodsNoticeTip);
     AppProperty::GoodsNotice = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -417,12 +421,12 @@ void TestReportWindows::tipTextsAndClosing()
     QVERIFY(AppProperty::HasGoodsNoticeTip);
     QTest::keyClick(tip.data(), Qt::Key_Escape);
     QVERIFY(!AppProperty::HasGoodsNoticeTip);
-    QCOMPARE(m_office->count("editNoticeState"), 2);
+    QCOMPARE(m_office->count(wire::request::EditNoticeState.method), 2);
     // The close button gives the selling window's field the focus.
     tip = new GoodsNoticeTip(1, "JH0001", "", 9, m_window.get());
     QCOMPARE(text(tip, "tip_text"), QStringLiteral("条待处理的货流通知"));
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(tip, "pbclose"), Qt::LeftButton);
-    QCOMPARE(m_office->count("editNoticeState"), 3);
+    QCOMPARE(m_office->count(wire::request::EditNoticeState.method), 3);
     AppProperty::MainWin = nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "Seams.h"
 #include "Settle.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -54,8 +55,9 @@ QJsonObject product(const QString &id, const QString &name, double price, double
 QString saleReply(const QString &saleNo)
 {
     return StringUtil::QJsonToQString(QJsonObject{
-        {"IsSuccess", "true"},
-        {"Data", QJsonObject{{"SaleId", "sale-" + saleNo}, {"SaleNo", saleNo}, {"CreateDate", "2026-12-12T10:00:00"}}}});
+        {wire::SuccessKey, "true"},
+        {wire::DataKey,
+         QJsonObject{{"SaleId", "sale-" + saleNo}, {"SaleNo", saleNo}, {"CreateDate", "2026-12-12T10:00:00"}}}});
 }
 
 } // namespace
@@ -113,19 +115,19 @@ void TestSaleCheckout::init()
     AppProperty::UserPerm = QJsonArray{AppProperty::Sale, AppProperty::BillDiscount};
     ScriptedBackOffice &office = m_counter->office;
     PrintFixture::noStoreTemplates(office);
-    office.onSuccess("getSettingByUserIdAndType",
+    office.onSuccess(wire::request::GetSettingByUserIdAndType.method,
                      QJsonObject{{"HasData", true}, {"SettingData", PrintFixture::printSet(1)}});
     m_catalogue.clear();
-    office.onCall("queryProductByBarCode", [this](const ScriptedBackOffice::Request &r) {
+    office.onCall(wire::request::QueryProductByBarCode.method, [this](const ScriptedBackOffice::Request &r) {
         const QString code = r.paramsObject().value("BarCode").toString();
         const QJsonArray rows = m_catalogue.contains(code) ? QJsonArray{m_catalogue.value(code)} : QJsonArray();
-        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", rows}});
+        return StringUtil::QJsonToQString(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, rows}});
     });
     m_saleNo = 0;
-    office.onCall("addSale", [this](const ScriptedBackOffice::Request &) {
+    office.onCall(wire::SaleDocument.method, [this](const ScriptedBackOffice::Request &) {
         return saleReply(QStringLiteral("XS%1").arg(++m_saleNo, 4, 10, QLatin1Char('0')));
     });
-    office.onSuccess("sendMsg", QJsonValue());
+    office.onSuccess(StandIn::SendMsg.method, QJsonValue());
     m_spooler = PrintFixture::installReceiptSpooler();
     m_catalogue.insert("a", product("a", "甲", 30, 50));
     m_catalogue.insert("b", product("b", "乙", 12.5, 50));
@@ -319,12 +321,12 @@ void TestSaleCheckout::zeroRateIsNoDiscount()
     QCOMPARE(text("fareceAmt"), QString("30.00"));
     QCOMPARE(checkout()->findChild<QLabel *>("FAReceAmt")->text().toDouble(), 30.0);
     payCash("30");
-    const QJsonObject bill = m_counter->office.requestsFor("addSale").at(0).paramsObject();
+    const QJsonObject bill = m_counter->office.requestsFor(wire::SaleDocument.method).at(0).paramsObject();
     QCOMPARE(bill.value("DiscountRate").toDouble(), 100.0);
     QVERIFY(!bill.contains("FavAmt"));
     QCOMPARE(bill.value("DiscountAmt").toDouble(), 30.0);
-    QCOMPARE(bill.value("FAReceAmt").toDouble(), 30.0);
-    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+    QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble(), 30.0);
+    QTRY_COMPARE(m_counter->office.count(StandIn::SendMsg.method), 1);
 }
 
 void TestSaleCheckout::cashSaleIsSavedAndPrinted()
@@ -337,18 +339,18 @@ void TestSaleCheckout::cashSaleIsSavedAndPrinted()
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     QPointer<Checkout> c = checkout();
     payCash("100");
-    const auto posted = m_counter->office.requestsFor("addSale");
+    const auto posted = m_counter->office.requestsFor(wire::SaleDocument.method);
     QCOMPARE(posted.size(), 1);
     const QJsonObject bill = posted.at(0).paramsObject();
     QCOMPARE(bill.value("SaleAmt").toDouble(), 55.0);
-    QCOMPARE(bill.value("FAReceAmt").toDouble(), 55.0);
+    QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble(), 55.0);
     QCOMPARE(bill.value("CashAmt").toDouble(), 55.0);
     QCOMPARE(bill.value("ReceAmt").toDouble(), 55.0);   // paid less the change
     QCOMPARE(bill.value("GivechangeAmt").toDouble(), 45.0);
     QCOMPARE(bill.value("payType").toString(), QString("1"));
     QCOMPARE(bill.value("ProductCount").toDouble(), 3.0);
     QCOMPARE(bill.value("ProductList").toArray().size(), 2);
-    QVERIFY(!bill.value("ClientBillKey").toString().isEmpty());
+    QVERIFY(!bill.value(wire::BillKey).toString().isEmpty());
 
     // The cart is empty, the dialog gone, the cashier scans the next bill.
     QCOMPARE(lines(), 0);
@@ -357,8 +359,8 @@ void TestSaleCheckout::cashSaleIsSavedAndPrinted()
     QTRY_VERIFY(!c);
     QCOMPARE(PendingBills().count(), 0);
     // Notices of a guest's sale: the text message only (its request goes on its own).
-    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
-    QCOMPARE(m_counter->office.requestsFor("sendMsg").at(0).paramsObject().value("Data").toObject().value("Type").toInt(),
+    QTRY_COMPARE(m_counter->office.count(StandIn::SendMsg.method), 1);
+    QCOMPARE(m_counter->office.requestsFor(StandIn::SendMsg.method).at(0).paramsObject().value("Data").toObject().value("Type").toInt(),
              3);
     // The receipt reached the printer, with the bill's number.
     QTRY_VERIFY(!m_spooler->jobs().isEmpty());
@@ -385,8 +387,8 @@ void TestSaleCheckout::oneConfirmationOneBill()
 {
     QFETCH(QString, edition);
     AppProperty::IsManyStores = edition;
-    m_counter->office.onSuccess("ticketUsed", QJsonValue(0));
-    m_counter->office.onSuccess("ticketPrint", QJsonObject{{"cpCouponRecords", QJsonArray()}});
+    m_counter->office.onSuccess(StandIn::TicketUsed.method, QJsonValue(0));
+    m_counter->office.onSuccess(StandIn::TicketPrint.method, QJsonObject{{"cpCouponRecords", QJsonArray()}});
     openWindow();
     scan("a");
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
@@ -400,9 +402,9 @@ void TestSaleCheckout::oneConfirmationOneBill()
     QTRY_COMPARE(lines(), 0);
     QTRY_VERIFY(!c);
     QVERIFY(settleRequests());
-    QCOMPARE(m_counter->office.count("addSale"), 1);
+    QCOMPARE(m_counter->office.count(wire::SaleDocument.method), 1);
     QCOMPARE(m_sale->findChildren<Checkout *>().size(), 0);
-    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+    QTRY_COMPARE(m_counter->office.count(StandIn::SendMsg.method), 1);
 }
 
 // Single store: the coupons the bill used are marked and the coupons it earned asked for
@@ -411,9 +413,9 @@ void TestSaleCheckout::oneConfirmationOneBill()
 void TestSaleCheckout::couponsAfterTheSavedBill()
 {
     AppProperty::IsManyStores = QStringLiteral("0");
-    m_counter->office.onSuccess("ticketUsed", QJsonValue(1));
+    m_counter->office.onSuccess(StandIn::TicketUsed.method, QJsonValue(1));
     m_counter->office.onSuccess(
-        "ticketPrint",
+        StandIn::TicketPrint.method,
         QJsonObject{{"cpCouponRecords", QJsonArray{QJsonObject{{"activityname", "满30送券"}, {"startdate", 0},
                                                                {"enddate", 0}, {"couponcode", "31000000077"},
                                                                {"coupondesc", "下次减5"}}}}});
@@ -423,24 +425,25 @@ void TestSaleCheckout::couponsAfterTheSavedBill()
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     payCash("30");
     // The two coupon requests go their own ways: wait for both.
-    QTRY_COMPARE(m_counter->office.count("ticketPrint"), 1);
-    QTRY_COMPARE(m_counter->office.count("ticketUsed"), 1);
+    QTRY_COMPARE(m_counter->office.count(StandIn::TicketPrint.method), 1);
+    QTRY_COMPARE(m_counter->office.count(StandIn::TicketUsed.method), 1);
     QStringList order;
     for (const auto &r : m_counter->office.requests())
-        if (r.method == "addSale" || r.method.startsWith("ticket"))
+        if (r.method == QLatin1String(wire::SaleDocument.method) || r.method.startsWith("ticket"))
             order << r.method;
     // Both after the bill.
     QCOMPARE(order.size(), 3);
-    QCOMPARE(order.first(), QStringLiteral("addSale"));
-    QVERIFY(order.contains("ticketUsed") && order.contains("ticketPrint"));
-    const QString key = m_counter->office.requestsFor("addSale").at(0).paramsObject().value("ClientBillKey").toString();
-    const QJsonObject used = m_counter->office.requestsFor("ticketUsed").at(0).paramsObject();
+    QCOMPARE(order.first(), QString::fromLatin1(wire::SaleDocument.method));
+    QVERIFY(order.contains(StandIn::TicketUsed.method) && order.contains(StandIn::TicketPrint.method));
+    const QString key =
+        m_counter->office.requestsFor(wire::SaleDocument.method).at(0).paramsObject().value(wire::BillKey).toString();
+    const QJsonObject used = m_counter->office.requestsFor(StandIn::TicketUsed.method).at(0).paramsObject();
     const QJsonArray usedIds{QJsonObject{{"CouponId", "cp-1"}}};
     QCOMPARE(used.value("CouponIdList").toArray(), usedIds);
-    QCOMPARE(used.value("ClientBillKey").toString(), key);
-    const QJsonObject asked = m_counter->office.requestsFor("ticketPrint").at(0).paramsObject();
+    QCOMPARE(used.value(wire::BillKey).toString(), key);
+    const QJsonObject asked = m_counter->office.requestsFor(StandIn::TicketPrint.method).at(0).paramsObject();
     QCOMPARE(asked.value("SaleAmt").toDouble(), 30.0);
-    QCOMPARE(asked.value("ClientBillKey").toString(), key);
+    QCOMPARE(asked.value(wire::BillKey).toString(), key);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QByteArray printed;
@@ -475,8 +478,8 @@ void TestSaleCheckout::failedSaves()
     scan("a");
     scan("b");
     QString firstKey;
-    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) -> QString {
-        firstKey = r.paramsObject().value("ClientBillKey").toString();
+    m_counter->office.onCall(wire::SaleDocument.method, [&](const ScriptedBackOffice::Request &r) -> QString {
+        firstKey = r.paramsObject().value(wire::BillKey).toString();
         if (reply == "throw")
             throw QStringLiteral("connection reset");
         return reply;
@@ -496,10 +499,10 @@ void TestSaleCheckout::failedSaves()
     QCOMPARE(PendingBills().count(), 1);
     const QJsonObject kept = PendingBills().pending().at(0);
     if (reply != "away")
-        QCOMPARE(kept.value("ClientBillKey").toString(), firstKey);
-    QVERIFY(!kept.value("ClientSettleTime").toString().isEmpty());
+        QCOMPARE(kept.value(wire::BillKey).toString(), firstKey);
+    QVERIFY(!kept.value(wire::SettleTimeKey).toString().isEmpty());
     QCOMPARE(PendingBills().entries(PendingBills::State::Open).size(), 1);
-    QCOMPARE(m_counter->office.count("sendMsg"), 0);
+    QCOMPARE(m_counter->office.count(StandIn::SendMsg.method), 0);
     QVERIFY(settleRequests());
     QVERIFY(!TestSeam<Sale>::printStarted(*m_sale));
     QVERIFY(m_spooler->jobs().isEmpty());
@@ -507,7 +510,7 @@ void TestSaleCheckout::failedSaves()
     // The retry is the same bill: one bill in the back office, nothing left on the counter.
     m_counter->office.setReachable(true);
     QStringList posted;
-    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
+    m_counter->office.onCall(wire::SaleDocument.method, [&](const ScriptedBackOffice::Request &r) {
         posted << StringUtil::QJsonToQString(r.paramsObject());
         return saleReply("XS0009");
     });
@@ -516,7 +519,7 @@ void TestSaleCheckout::failedSaves()
     QCOMPARE(lines(), 0);
     QCOMPARE(PendingBills().count(), 0);
     QTRY_VERIFY(!c);
-    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);   // the saved bill's notice, once
+    QTRY_COMPARE(m_counter->office.count(StandIn::SendMsg.method), 1);   // the saved bill's notice, once
 }
 
 // A refusal booked nothing: the cashier sees why, and the bill is the cashier's again.
@@ -524,7 +527,7 @@ void TestSaleCheckout::refusedSave()
 {
     openWindow();
     scan("a");
-    m_counter->office.onFailure("addSale", "库存锁定");
+    m_counter->office.onFailure(wire::SaleDocument.method, "库存锁定");
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
     QPointer<Checkout> c = checkout();
     payCash("50");
@@ -548,17 +551,17 @@ void TestSaleCheckout::fixedBillCannotChange()
     openWindow();
     scan("a");
     // A member without a discount, so the bill's figures stay those of the guest's.
-    m_counter->office.on("getClientInfoByPhoneOrCode",
-                         QJsonObject{{"IsSuccess", "true"},
-                                     {"Data", QJsonArray{QJsonObject{{"ClientId", "c-9"}, {"ClientCode", "m-1"},
+    m_counter->office.on(wire::request::GetClientInfoByPhoneOrCode.method,
+                         QJsonObject{{wire::SuccessKey, "true"},
+                                     {wire::DataKey, QJsonArray{QJsonObject{{"ClientId", "c-9"}, {"ClientCode", "m-1"},
                                                                      {"ClientName", "会员"}, {"DiscountRate", 100},
                                                                      {"ClientState", 1}}}}});
     auto *memberField = m_sale->findChild<QLineEdit *>("scanClient");
     memberField->setText("m-1");
     QTest::keyClick(memberField, Qt::Key_Return);
     QString failedKey;
-    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
-        failedKey = r.paramsObject().value("ClientBillKey").toString();
+    m_counter->office.onCall(wire::SaleDocument.method, [&](const ScriptedBackOffice::Request &r) {
+        failedKey = r.paramsObject().value(wire::BillKey).toString();
         return QString();   // the reply is lost
     });
     QVERIFY(WidgetDriver::click(m_sale.get(), "checkoutButton"));
@@ -588,8 +591,8 @@ void TestSaleCheckout::fixedBillCannotChange()
     QCOMPARE(m_sale->findChild<QTableView *>("selectedProduct")->model()->index(0, 6).data().toString(), QStringLiteral("100.00"));
 
     QStringList posted;
-    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
-        posted << r.paramsObject().value("ClientBillKey").toString() + ":"
+    m_counter->office.onCall(wire::SaleDocument.method, [&](const ScriptedBackOffice::Request &r) {
+        posted << r.paramsObject().value(wire::BillKey).toString() + ":"
                       + QString::number(r.paramsObject().value("SaleAmt").toDouble());
         return saleReply(QString("XS%1").arg(posted.size()));
     });
@@ -602,16 +605,16 @@ void TestSaleCheckout::fixedBillCannotChange()
     // Saved: the member has left with the bill.
     QVERIFY(!memberField->isReadOnly());
     QCOMPARE(m_sale->findChild<QPushButton *>("clientName")->text(), QStringLiteral("来宾"));
-    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+    QTRY_COMPARE(m_counter->office.count(StandIn::SendMsg.method), 1);
 }
 
 void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
 {
     {
         PendingBills kept;
-        QJsonObject bill{{"ClientBillKey", "k-1"}, {"SaleAmt", 3}};
+        QJsonObject bill{{wire::BillKey, "k-1"}, {"SaleAmt", 3}};
         QVERIFY(kept.keep(bill));
-        bill.insert("ClientBillKey", "k-2");
+        bill.insert(wire::BillKey, "k-2");
         QVERIFY(kept.keep(bill));
     }
     // The back office is away when the window starts: the cashier learns that two wait (not
@@ -619,16 +622,16 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
     m_counter->office.setReachable(false);
     openWindow();
     QTRY_VERIFY(m_counter->dialogs.hasBanner(2, "还有2张销售单等待上传"));
-    QCOMPARE(m_counter->office.count("addSale"), 0);
+    QCOMPARE(m_counter->office.count(wire::SaleDocument.method), 0);
     QCOMPARE(PendingBills().count(), 2);
 
     // The next sale that is saved takes them along, oldest first, off the window's thread.
     m_counter->office.setReachable(true);
     QStringList keys;
     std::mutex keysMutex;
-    m_counter->office.onCall("addSale", [&](const ScriptedBackOffice::Request &r) {
+    m_counter->office.onCall(wire::SaleDocument.method, [&](const ScriptedBackOffice::Request &r) {
         std::lock_guard<std::mutex> lock(keysMutex);
-        keys << r.paramsObject().value("ClientBillKey").toString();
+        keys << r.paramsObject().value(wire::BillKey).toString();
         return saleReply(QString("XS%1").arg(keys.size()));
     });
     m_counter->dialogs.clear();
@@ -640,7 +643,7 @@ void TestSaleCheckout::keptBillsGoWhenTheWindowStarts()
     QCOMPARE(keys.size(), 3);
     QCOMPARE(keys.mid(1), QStringList({"k-1", "k-2"}));
     QCOMPARE(PendingBills().count(), 0);
-    QTRY_COMPARE(m_counter->office.count("sendMsg"), 1);
+    QTRY_COMPARE(m_counter->office.count(StandIn::SendMsg.method), 1);
 }
 
 void TestSaleCheckout::offlineTenders_data()
@@ -684,7 +687,7 @@ void TestSaleCheckout::offlineTenders()
         payCash("20");
     }
     QVERIFY(m_counter->dialogs.hasBanner(1, "离线结算成功，本单已保留，将在恢复连接后自动上传"));
-    QCOMPARE(m_counter->office.count("addSale"), 0);
+    QCOMPARE(m_counter->office.count(wire::SaleDocument.method), 0);
     QCOMPARE(lines(), 0);
     QTRY_VERIFY(!checkout());
     const QList<PendingBills::Entry> waiting = PendingBills().entries(PendingBills::State::Waiting);
@@ -697,8 +700,8 @@ void TestSaleCheckout::offlineTenders()
     m_counter->office.setReachable(true);
     QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "已补传1张销售单"));
     QTRY_VERIFY(!line->isVisible());
-    QCOMPARE(m_counter->office.count("addSale"), 1);
-    QCOMPARE(m_counter->office.requestsFor("addSale").at(0).paramsObject().value("ClientBillKey").toString(),
+    QCOMPARE(m_counter->office.count(wire::SaleDocument.method), 1);
+    QCOMPARE(m_counter->office.requestsFor(wire::SaleDocument.method).at(0).paramsObject().value(wire::BillKey).toString(),
              waiting.at(0).key);
     QCOMPARE(PendingBills().count(), 0);
 }
@@ -710,7 +713,7 @@ void TestSaleCheckout::killedAfterAFailedSave()
     if (qEnvironmentVariableIsSet("KILLED_SALE_HOME")) {
         AppProperty::HomeDir = qEnvironmentVariable("KILLED_SALE_HOME");
         // No answer while the link holds: the bill stays open on the counter when the program dies.
-        m_counter->office.onCall("addSale", [](const ScriptedBackOffice::Request &) { return QString(); });
+        m_counter->office.onCall(wire::SaleDocument.method, [](const ScriptedBackOffice::Request &) { return QString(); });
         openWindow();
         scan("a");
         scan("b");
@@ -731,11 +734,11 @@ void TestSaleCheckout::killedAfterAFailedSave()
     QCOMPARE(PendingBills().count(), 1);
 
     openWindow();
-    QTRY_COMPARE(m_counter->office.count("addSale"), 1);
-    const QJsonObject bill = m_counter->office.requestsFor("addSale").at(0).paramsObject();
+    QTRY_COMPARE(m_counter->office.count(wire::SaleDocument.method), 1);
+    const QJsonObject bill = m_counter->office.requestsFor(wire::SaleDocument.method).at(0).paramsObject();
     QCOMPARE(bill.value("SaleAmt").toDouble(), 42.5);
     QCOMPARE(bill.value("CashAmt").toDouble(), 42.5);
-    QVERIFY(!bill.value("ClientBillKey").toString().isEmpty());
+    QVERIFY(!bill.value(wire::BillKey).toString().isEmpty());
     // The banner follows the background round's answer, after the request was counted.
     QTRY_VERIFY(m_counter->dialogs.hasBanner(1, "已补传1张销售单"));
     QCOMPARE(PendingBills().count(), 0);
@@ -745,13 +748,13 @@ void TestSaleCheckout::killedAfterAFailedSave()
     openWindow();
     QCoreApplication::processEvents();   // the window's start hands the kept bills over
     QVERIFY(settleRequests());
-    QCOMPARE(m_counter->office.count("addSale"), 1);
+    QCOMPARE(m_counter->office.count(wire::SaleDocument.method), 1);
 }
 
 void TestSaleCheckout::reprintOfTheLastBill()
 {
     openWindow();
-    m_counter->office.onFailure("getLastSaleDetail", "无销售");
+    m_counter->office.onFailure(wire::request::GetLastSaleDetail.method, "无销售");
     QVERIFY(WidgetDriver::click(m_sale.get(), "printLast"));
     QVERIFY(m_counter->dialogs.hasBanner(2, "登录后您还没有销售，无法打印"));
     QVERIFY(settleRequests());
@@ -760,7 +763,7 @@ void TestSaleCheckout::reprintOfTheLastBill()
 
     m_counter->dialogs.clear();
     m_counter->office.onSuccess(
-        "getLastSaleDetail",
+        wire::request::GetLastSaleDetail.method,
         QJsonObject{{"SaleNo", "XS7777"},  {"ClientName", "散客"}, {"CreateDate", "2026-12-12T10:00:00"},
                     {"SaleAmt", 12.5},     {"FAReceAmt", 12.5},    {"CashAmt", 12.5},
                     {"CashAccountId", "cash"}, {"Balance", 0},

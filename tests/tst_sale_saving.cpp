@@ -9,6 +9,7 @@
 #include "ServerRequest.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,9 +35,13 @@ QJsonObject ask(const QString &service, const QString &method, const QJsonObject
         AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
 }
 
-bool textSuccess(const QJsonObject &reply)
+// A request as the wire names it (a companion library's, the program's or a counter's document).
+template <typename Request>
+QJsonObject ask(const Request &request, const QJsonObject &params)
 {
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+    const wire::KnownRequest known = wire::requestOf(request);
+    return ask(QString::fromLatin1(known.service), QString::fromLatin1(known.method), params,
+               QString::fromLatin1(known.route));
 }
 
 QJsonObject merchant()
@@ -63,7 +68,7 @@ bool startPeriod()
 {
     QJsonObject params = identity();
     params.insert("Type", 2);
-    return textSuccess(ask("WSSale", "startUserShiftInfo", params, "Sale/AddUserShiftInfo"));
+    return ServerReply::isSuccess(ask(wire::request::StartUserShiftInfo, params));
 }
 
 // A bill as the selling window posts it: two bottles of cola and a box of cola.
@@ -78,7 +83,7 @@ QJsonObject bill(const QString &clientId = QString(), const QString &key = QStri
     b.insert("DiscountAmt", 39.0);
     b.insert("SaleAmt", 39.0);
     b.insert("TotalPoints", 3);
-    b.insert("FAReceAmt", 39.0);
+    b.insert(wire::SaleDocument.amountKey, 39.0);
     b.insert("ReceAmt", 39.0);
     b.insert("CashAmt", 39.0);
     b.insert("GivechangeAmt", 11.0);
@@ -91,13 +96,13 @@ QJsonObject bill(const QString &clientId = QString(), const QString &key = QStri
                     {"BarCode", "6901234567809"}, {"SalePrice", 33.0}, {"SaleCount", 1.0}, {"SaleAmt", 33.0},
                     {"AfterPrice", 33.0}, {"AfterAmt", 33.0}}});
     if (!key.isEmpty())
-        b.insert("ClientBillKey", key);
+        b.insert(wire::BillKey, key);
     return b;
 }
 
 QJsonObject addSale(const QJsonObject &b)
 {
-    return ask("WSSale", "addSale", b, "Sale/AddSale");
+    return ask(wire::SaleDocument, b);
 }
 
 } // namespace
@@ -158,8 +163,8 @@ void TestSaleSaving::saleStoredWithNumbersDateAndAccounts()
     b.insert("payType", "12");
     b.insert("BankAmt", 10.0);
     const QJsonObject reply = addSale(b);
-    QVERIFY2(textSuccess(reply), qPrintable(reply.value("Message").toString()));
-    const QJsonObject data = reply.value("Data").toObject();
+    QVERIFY2(ServerReply::isSuccess(reply), qPrintable(reply.value(wire::MessageKey).toString()));
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
     const QString day = QDate::currentDate().toString("yyyyMMdd");
     QCOMPARE(data.value("SaleNo").toString(), QStringLiteral("XS%1%2").arg(day, "0001"));
     QVERIFY(data.value("CreateDate").toString().contains('T'));
@@ -203,7 +208,7 @@ void TestSaleSaving::saleLowersStockInTheMainUnit()
     l0["ProductId"] = productId; l0["UnitId"] = bottle;
     l1["ProductId"] = productId; l1["UnitId"] = box;
     b["ProductList"] = QJsonArray{l0, l1};
-    QVERIFY(textSuccess(addSale(b)));
+    QVERIFY(ServerReply::isSuccess(addSale(b)));
     // two bottles and a box of twelve
     QCOMPARE(peek.value("SELECT cur_store_count FROM product WHERE product_id = ?", {productId}).toDouble(),
              before - 14.0);
@@ -236,7 +241,7 @@ void TestSaleSaving::memberPointsBalanceAndShortfall()
     QJsonObject b = bill(clientId);
     b["PreAmt"] = preAmt;
     b["ReceAmt"] = receAmt;
-    QVERIFY(textSuccess(addSale(b)));
+    QVERIFY(ServerReply::isSuccess(addSale(b)));
     QCOMPARE(peek.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {clientId}).toDouble(),
              balanceAfter);
     QCOMPARE(peek.value("SELECT total_points FROM client WHERE client_id = ?", {clientId}).toDouble(),
@@ -272,8 +277,8 @@ void TestSaleSaving::refusals()
     else if (!key.isEmpty())
         b[key] = value;
     const QJsonObject reply = addSale(b);
-    QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-    QCOMPARE(reply.value("Message").toString(), message);
+    QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+    QCOMPARE(reply.value(wire::MessageKey).toString(), message);
     FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 0);
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_client_key").toInt(), 0);
@@ -284,20 +289,20 @@ void TestSaleSaving::repeatedKeyStoresOneBill()
 {
     QVERIFY(startPeriod());
     const QJsonObject first = addSale(bill(MemberRich, "bill-A"));
-    QVERIFY(textSuccess(first));
+    QVERIFY(ServerReply::isSuccess(first));
     // The reply was lost; the counter posts the same bill again.
     const QJsonObject again = addSale(bill(MemberRich, "bill-A"));
-    QVERIFY(textSuccess(again));
-    QCOMPARE(again.value("Data"), first.value("Data"));
+    QVERIFY(ServerReply::isSuccess(again));
+    QCOMPARE(again.value(wire::DataKey), first.value(wire::DataKey));
     // A different bill under the used key (the cart changed after a lost reply) is refused
     // with a reason, and the first bill stays as it was booked.
     QJsonObject changed = bill(MemberRich, "bill-A");
     changed["CashAmt"] = 45.0;
     const QJsonObject refused = addSale(changed);
-    QCOMPARE(refused.value("IsSuccess").toString(), QStringLiteral("false"));
-    QCOMPARE(refused.value("Message").toString(), QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
+    QCOMPARE(refused.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+    QCOMPARE(refused.value(wire::MessageKey).toString(), QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
     // Another bill, another key; no key at all stores every time.
-    QVERIFY(textSuccess(addSale(bill(MemberRich, "bill-B"))));
+    QVERIFY(ServerReply::isSuccess(addSale(bill(MemberRich, "bill-B"))));
     FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 2);
     QCOMPARE(peek.value("SELECT total_points FROM client WHERE client_id = ?", {MemberRich}).toDouble(),
@@ -306,7 +311,7 @@ void TestSaleSaving::repeatedKeyStoresOneBill()
     // only because that store's cashier is not this one).
     QJsonObject other = bill(QString(), "bill-A");
     other["ContactId"] = "another-store";
-    QCOMPARE(addSale(other).value("Message").toString(), QStringLiteral("门店不存在"));
+    QCOMPARE(addSale(other).value(wire::MessageKey).toString(), QStringLiteral("门店不存在"));
 }
 
 // Two counters' threads post the same keyed bill at the same moment: one bill.
@@ -331,8 +336,8 @@ void TestSaleSaving::twoThreadsPostingOneKeyStoreOneBill()
             delete t;
         }
         QCOMPARE(replies.size(), 2);
-        QVERIFY(textSuccess(replies.at(0)) && textSuccess(replies.at(1)));
-        QCOMPARE(replies.at(0).value("Data"), replies.at(1).value("Data"));
+        QVERIFY(ServerReply::isSuccess(replies.at(0)) && ServerReply::isSuccess(replies.at(1)));
+        QCOMPARE(replies.at(0).value(wire::DataKey), replies.at(1).value(wire::DataKey));
     }
     FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_bill").toInt(), 5);
@@ -353,10 +358,10 @@ void TestSaleSaving::lateBillBookedWhenSettled()
     QCOMPARE(peek.value("SELECT COUNT(*) FROM user_shift").toInt(), 2);
 
     QJsonObject late = bill(QString(), "late-1");
-    late["ClientSettleTime"] = day + " 23:50:00";
+    late[wire::SettleTimeKey] = day + " 23:50:00";
     const QJsonObject reply = addSale(late);
-    QVERIFY2(textSuccess(reply), qPrintable(reply.value("Message").toString()));
-    const QJsonObject data = reply.value("Data").toObject();
+    QVERIFY2(ServerReply::isSuccess(reply), qPrintable(reply.value(wire::MessageKey).toString()));
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
     QCOMPARE(data.value("CreateDate").toString(), day + "T23:50:00");
     QCOMPARE(data.value("SaleNo").toString(), "XS" + yesterday.toString("yyyyMMdd") + "0001");
     const QString openPeriod = peek.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString();
@@ -365,10 +370,10 @@ void TestSaleSaving::lateBillBookedWhenSettled()
              openPeriod);
     // A bill of today goes to today's number and the open period.
     const QJsonObject now = addSale(bill(QString(), "now-1"));
-    QCOMPARE(now.value("Data").toObject().value("SaleNo").toString(),
+    QCOMPARE(now.value(wire::DataKey).toObject().value("SaleNo").toString(),
              "XS" + QDate::currentDate().toString("yyyyMMdd") + "0001");
     QVERIFY(peek.value("SELECT shift_id FROM sale_bill WHERE sale_id = ?",
-                       {now.value("Data").toObject().value("SaleId").toString()}).toString() != oldPeriod);
+                       {now.value(wire::DataKey).toObject().value("SaleId").toString()}).toString() != oldPeriod);
 }
 
 void TestSaleSaving::saleNumbersRunPerStoreAndDay()
@@ -376,7 +381,7 @@ void TestSaleSaving::saleNumbersRunPerStoreAndDay()
     QVERIFY(startPeriod());
     QStringList numbers;
     for (int i = 0; i < 3; ++i)
-        numbers << addSale(bill()).value("Data").toObject().value("SaleNo").toString();
+        numbers << addSale(bill()).value(wire::DataKey).toObject().value("SaleNo").toString();
     const QString day = QDate::currentDate().toString("yyyyMMdd");
     QCOMPARE(numbers, QStringList({"XS" + day + "0001", "XS" + day + "0002", "XS" + day + "0003"}));
 }
@@ -384,7 +389,7 @@ void TestSaleSaving::saleNumbersRunPerStoreAndDay()
 void TestSaleSaving::lastSaleDetail()
 {
     QVERIFY(startPeriod());
-    QVERIFY(textSuccess(addSale(bill())));
+    QVERIFY(ServerReply::isSuccess(addSale(bill())));
     QJsonObject second = bill(MemberOwing);
     second["payType"] = "21";
     second["BankAmt"] = 20.0;
@@ -393,13 +398,13 @@ void TestSaleSaving::lastSaleDetail()
     second["WeChatAmt"] = 0.0;
     second["FractionAmt"] = -0.4;
     const QJsonObject saved = addSale(second);
-    QVERIFY(textSuccess(saved));
+    QVERIFY(ServerReply::isSuccess(saved));
 
-    const QJsonObject reply = ask("WSSale", "getLastSaleDetail", identity(), "Sale/GetLastSaleDetail");
-    QVERIFY(textSuccess(reply));
-    const QJsonObject data = reply.value("Data").toObject();
-    QCOMPARE(data.value("SaleNo"), saved.value("Data").toObject().value("SaleNo"));
-    QCOMPARE(data.value("CreateDate"), saved.value("Data").toObject().value("CreateDate"));
+    const QJsonObject reply = ask(wire::request::GetLastSaleDetail, identity());
+    QVERIFY(ServerReply::isSuccess(reply));
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
+    QCOMPARE(data.value("SaleNo"), saved.value(wire::DataKey).toObject().value("SaleNo"));
+    QCOMPARE(data.value("CreateDate"), saved.value(wire::DataKey).toObject().value("CreateDate"));
     QCOMPARE(data.value("ClientCode").toString(), QStringLiteral("8800002"));
     QCOMPARE(data.value("ClientName").toString(), QStringLiteral("会员"));
     QCOMPARE(data.value("Points").toDouble(), 3.0);
@@ -422,22 +427,22 @@ void TestSaleSaving::lastSaleDetail()
 
 void TestSaleSaving::lastSaleNeedsASaleInTheOpenPeriod()
 {
-    QCOMPARE(ask("WSSale", "getLastSaleDetail", identity(), "Sale/GetLastSaleDetail").value("IsSuccess").toString(),
+    QCOMPARE(ask(wire::request::GetLastSaleDetail, identity()).value(wire::SuccessKey).toString(),
              QStringLiteral("false"));
     QVERIFY(startPeriod());
-    QCOMPARE(ask("WSSale", "getLastSaleDetail", identity(), "Sale/GetLastSaleDetail").value("IsSuccess").toString(),
+    QCOMPARE(ask(wire::request::GetLastSaleDetail, identity()).value(wire::SuccessKey).toString(),
              QStringLiteral("false"));
-    QVERIFY(textSuccess(addSale(bill())));
+    QVERIFY(ServerReply::isSuccess(addSale(bill())));
     // After the handover the next period starts without a last bill.
     FilePeek peek(dbPath());
     QVERIFY(peek.exec("UPDATE user_shift SET end_date = '2026-01-01 00:00:00'"));
-    QCOMPARE(ask("WSSale", "getLastSaleDetail", identity(), "Sale/GetLastSaleDetail").value("IsSuccess").toString(),
+    QCOMPARE(ask(wire::request::GetLastSaleDetail, identity()).value(wire::SuccessKey).toString(),
              QStringLiteral("false"));
     // Another cashier's bill on this device is not this cashier's last bill.
     QVERIFY(startPeriod());
     QJsonObject other = identity();
     other["UserId"] = "a1e4c7d0-2b5f-4a8e-9c3d-6f0b1e4a7c00";
-    QCOMPARE(ask("WSSale", "getLastSaleDetail", other, "Sale/GetLastSaleDetail").value("IsSuccess").toString(),
+    QCOMPARE(ask(wire::request::GetLastSaleDetail, other).value(wire::SuccessKey).toString(),
              QStringLiteral("false"));
 }
 
@@ -448,15 +453,14 @@ void TestSaleSaving::couponsUsedAndEarned()
     // which the bill does not carry, is not; nor is a coupon without a bill.
     const QJsonObject firstCoupon{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e01"}};
     const QJsonObject secondCoupon{{"CouponId", "f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02"}};
-    QVERIFY(!textSuccess(ask("WSModule", "ticketUsed", {{"CouponIdList", QJsonArray{firstCoupon}}}, "Coupon/TicketUsed")));
+    QVERIFY(!ServerReply::isSuccess(ask(StandIn::TicketUsed, {{"CouponIdList", QJsonArray{firstCoupon}}})));
     QVERIFY(startPeriod());
     QJsonObject carrying = bill(QString(), QStringLiteral("coupon-bill"));
     carrying.insert("CouponIdList", QJsonArray{firstCoupon});
-    QVERIFY(textSuccess(addSale(carrying)));
-    const QJsonObject used = ask("WSModule", "ticketUsed",
-                                 {{"CouponIdList", QJsonArray{firstCoupon, secondCoupon}}, {"ClientBillKey", "coupon-bill"}},
-                                 "Coupon/TicketUsed");
-    QVERIFY(textSuccess(used));
+    QVERIFY(ServerReply::isSuccess(addSale(carrying)));
+    const QJsonObject used =
+        ask(StandIn::TicketUsed, {{"CouponIdList", QJsonArray{firstCoupon, secondCoupon}}, {wire::BillKey, "coupon-bill"}});
+    QVERIFY(ServerReply::isSuccess(used));
     QCOMPARE(peek.value("SELECT coupon_state FROM coupon WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e01'").toInt(), 3);
     QCOMPARE(peek.value("SELECT coupon_state FROM coupon WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02'").toInt(), 0);
 
@@ -464,18 +468,18 @@ void TestSaleSaving::couponsUsedAndEarned()
     print["ClientId"] = MemberRich;
     print["SaleAmt"] = 49.99;
     // Under the demo coupon activity's threshold of 50 the sale earns none: an empty list.
-    QJsonObject none = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");
-    QVERIFY(textSuccess(none));
-    QVERIFY(none.value("Data").toObject().contains("cpCouponRecords"));
-    QCOMPARE(none.value("Data").toObject().value("cpCouponRecords").toArray().size(), 0);
+    QJsonObject none = ask(StandIn::TicketPrint, print);
+    QVERIFY(ServerReply::isSuccess(none));
+    QVERIFY(none.value(wire::DataKey).toObject().contains("cpCouponRecords"));
+    QCOMPARE(none.value(wire::DataKey).toObject().value("cpCouponRecords").toArray().size(), 0);
 
     print["SaleAmt"] = 120.0;
     // With a threshold of 100 the sale of 120 earns one coupon, the sale of 99.99 none.
     QVERIFY(peek.exec("UPDATE activity SET full_amt_cents = 10000, start_date = '2020-01-01 00:00:00',"
                       " end_date = '2099-12-31 23:59:59' WHERE is_bind_coupon = 1"
                       " AND activity_name = '饼干凭券八折'"));
-    const QJsonObject earned = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");
-    const QJsonArray records = earned.value("Data").toObject().value("cpCouponRecords").toArray();
+    const QJsonObject earned = ask(StandIn::TicketPrint, print);
+    const QJsonArray records = earned.value(wire::DataKey).toObject().value("cpCouponRecords").toArray();
     QCOMPARE(records.size(), 1);
     const QJsonObject record = records.at(0).toObject();
     QCOMPARE(record.value("activityname").toString(), QStringLiteral("饼干凭券八折"));
@@ -485,33 +489,33 @@ void TestSaleSaving::couponsUsedAndEarned()
     QCOMPARE(peek.value("SELECT client_id FROM coupon WHERE coupon_code = ?", {record.value("couponcode").toString()}).toString(),
              MemberRich);
     print["SaleAmt"] = 99.99;
-    QCOMPARE(ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint").value("Data").toObject()
+    QCOMPARE(ask(StandIn::TicketPrint, print).value(wire::DataKey).toObject()
                  .value("cpCouponRecords").toArray().size(), 0);
 
     // Under a bill's key each goes once: a repeat is answered with what the first did.
     print["SaleAmt"] = 120.0;
-    print["ClientBillKey"] = "bill-K";
-    const QJsonObject first = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");
+    print[wire::BillKey] = "bill-K";
+    const QJsonObject first = ask(StandIn::TicketPrint, print);
     const int coupons = peek.value("SELECT COUNT(*) FROM coupon").toInt();
-    const QJsonObject repeat = ask("WSModule", "ticketPrint", print, "Coupon/TicketPrint");
-    QCOMPARE(repeat.value("Data"), first.value("Data"));
-    QCOMPARE(first.value("Data").toObject().value("cpCouponRecords").toArray().size(), 1);
+    const QJsonObject repeat = ask(StandIn::TicketPrint, print);
+    QCOMPARE(repeat.value(wire::DataKey), first.value(wire::DataKey));
+    QCOMPARE(first.value(wire::DataKey).toObject().value("cpCouponRecords").toArray().size(), 1);
     QCOMPARE(peek.value("SELECT COUNT(*) FROM coupon").toInt(), coupons);
     QJsonObject keyed = bill(QString(), QStringLiteral("bill-K"));
     keyed.insert("CouponIdList", QJsonArray{secondCoupon});
-    QVERIFY(textSuccess(addSale(keyed)));
-    const QJsonObject usedOnce{{"CouponIdList", QJsonArray{secondCoupon}}, {"ClientBillKey", "bill-K"}};
-    QVERIFY(textSuccess(ask("WSModule", "ticketUsed", usedOnce, "Coupon/TicketUsed")));
+    QVERIFY(ServerReply::isSuccess(addSale(keyed)));
+    const QJsonObject usedOnce{{"CouponIdList", QJsonArray{secondCoupon}}, {wire::BillKey, "bill-K"}};
+    QVERIFY(ServerReply::isSuccess(ask(StandIn::TicketUsed, usedOnce)));
     QVERIFY(peek.exec("UPDATE coupon SET coupon_state = 0 WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02'"));
-    QVERIFY(textSuccess(ask("WSModule", "ticketUsed", usedOnce, "Coupon/TicketUsed")));
+    QVERIFY(ServerReply::isSuccess(ask(StandIn::TicketUsed, usedOnce)));
     QCOMPARE(peek.value("SELECT coupon_state FROM coupon WHERE coupon_id = 'f0c3a8e1-4b2d-4c7a-9e5f-2d1b8a6c0e02'").toInt(), 0);
 }
 
 void TestSaleSaving::noticesKept()
 {
     const QJsonObject data{{"Type", 3}, {"ClientId", ""}, {"Amt", 39.0}};
-    QVERIFY(textSuccess(ask("WSModule", "sendMsg", {{"Action", "SmsPushMessage"}, {"Data", data}}, "Msg/SendMsg")));
-    QVERIFY(!textSuccess(ask("WSModule", "sendMsg", {{"Data", data}}, "Msg/SendMsg")));
+    QVERIFY(ServerReply::isSuccess(ask(StandIn::SendMsg, {{"Action", "SmsPushMessage"}, {"Data", data}})));
+    QVERIFY(!ServerReply::isSuccess(ask(StandIn::SendMsg, {{"Data", data}})));
     FilePeek peek(dbPath());
     QCOMPARE(peek.value("SELECT COUNT(*) FROM member_notice").toInt(), 1);
     QCOMPARE(peek.value("SELECT type FROM member_notice").toInt(), 3);
@@ -531,7 +535,7 @@ void TestSaleSaving::pendingKeepsOrderAndReplacesInPlace()
     QVERIFY(store.keep(firstAgain));
     const QList<QJsonObject> kept = store.pending();
     QCOMPARE(kept.size(), 2);
-    QCOMPARE(kept.at(0).value("ClientBillKey").toString(), QStringLiteral("k1"));
+    QCOMPARE(kept.at(0).value(wire::BillKey).toString(), QStringLiteral("k1"));
     QCOMPARE(kept.at(0).value("CashAmt").toDouble(), 50.0);
     QCOMPARE(kept.at(1), second);
     QVERIFY(store.remove("k1"));
@@ -579,7 +583,7 @@ void TestSaleSaving::ledgerReplies()
     ScriptedBackOffice scripted;
     scripted.install();
     scripted.setReachable(reachable);
-    scripted.onCall("addSale", [reply](const ScriptedBackOffice::Request &) -> QString {
+    scripted.onCall(wire::SaleDocument.method, [reply](const ScriptedBackOffice::Request &) -> QString {
         if (reply == "throw")
             throw QStringLiteral("connection reset");
         return reply;
@@ -593,7 +597,7 @@ void TestSaleSaving::ledgerReplies()
     QCOMPARE(store.entry("cart-bill").state, PendingBills::State::Open);
     const ServerReply::Posted posted = store.sendOpen(store.entry("cart-bill"));
     QCOMPARE(int(posted.reach), reach);
-    QCOMPARE(scripted.count("addSale"), reachable ? 1 : 0);   // nothing goes out while unreachable
+    QCOMPARE(scripted.count(wire::SaleDocument.method), reachable ? 1 : 0);   // nothing goes out while unreachable
     if (reach == int(ServerReply::Reach::Reached)) {
         QVERIFY(!store.entry("cart-bill").isValid());
     } else if (reach == int(ServerReply::Reach::Refused)) {
@@ -606,7 +610,7 @@ void TestSaleSaving::ledgerReplies()
     scripted.clearRequests();
     QVERIFY(store.open(PendingBills::saleKind(), bill(QString(), "still-open")));
     QCOMPARE(store.postPending().sent, 0);
-    QCOMPARE(scripted.count("addSale"), 0);
+    QCOMPARE(scripted.count(wire::SaleDocument.method), 0);
 
     QVERIFY(store.keep(bill(QString(), "kept")));
     const PendingBills::Outcome outcome = store.postPending();
@@ -622,7 +626,7 @@ void TestSaleSaving::ledgerReplies()
         // Set aside for good: the next round does not post it again.
         scripted.clearRequests();
         QCOMPARE(store.postPending().refused.size(), 0);
-        QCOMPARE(scripted.count("addSale"), 0);
+        QCOMPARE(scripted.count(wire::SaleDocument.method), 0);
     } else {
         QCOMPARE(kept.state, PendingBills::State::Waiting);
         QCOMPARE(outcome.waiting, 1);
@@ -708,10 +712,10 @@ void TestSaleSaving::pendingSurvivesAKilledProcess()
         AppProperty::HomeDir = qEnvironmentVariable("PENDING_CHILD_HOME");
         ScriptedBackOffice scripted;
         scripted.install();
-        scripted.onText("addSale", QString());   // the reply is lost
+        scripted.onText(wire::SaleDocument.method, QString());   // the reply is lost
         PendingBills store;
         const QJsonObject b = bill(QString(), qEnvironmentVariable("PENDING_CHILD_KEY"));
-        if (!store.keep(b) || PendingBills::post(store.entry(b.value("ClientBillKey").toString())).reach
+        if (!store.keep(b) || PendingBills::post(store.entry(b.value(wire::BillKey).toString())).reach
                                   != ServerReply::Reach::NotReached)
             ::_exit(3);
         ::abort();
@@ -729,7 +733,7 @@ void TestSaleSaving::pendingSurvivesAKilledProcess()
 
     PendingBills store;
     QCOMPARE(store.count(), 1);
-    QCOMPARE(store.pending().at(0).value("ClientBillKey").toString(), key);
+    QCOMPARE(store.pending().at(0).value(wire::BillKey).toString(), key);
     QCOMPARE(store.postPending().sent, 1);
     QCOMPARE(store.postPending().sent, 0);
     FilePeek peek(dbPath());
