@@ -10,6 +10,7 @@
 #include "LogCapture.h"
 #include "ShiftOffice.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QtTest>
 #include <memory>
@@ -17,6 +18,15 @@
 using namespace ShiftOffice;
 
 namespace {
+
+// A counter's document or a request as the wire names it.
+template <typename Request>
+QJsonObject ask(const Request &request, const QJsonObject &params)
+{
+    const wire::KnownRequest known = wire::requestOf(request);
+    return ShiftOffice::ask(QString::fromLatin1(known.method), params, QString::fromLatin1(known.route),
+                            QString::fromLatin1(known.service));
+}
 
 const QString SunYue = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d05");
 
@@ -61,10 +71,10 @@ QString sellToSunYue(int pieces, double cash, double pre, double owed)
                            {"AfterAmt", due}};
     const QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                            {"ClientId", SunYue}, {"payType", payTypeOf(cash, pre)}, {"SaleAmt", due},
-                           {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash}, {"BankAmt", 0},
+                           {wire::SaleDocument.amountKey, due}, {"ReceAmt", cash + pre}, {"CashAmt", cash}, {"BankAmt", 0},
                            {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed},
                            {"ProductCount", pieces}, {"TotalPoints", 0}, {"ProductList", QJsonArray{line}}};
-    return ask("addSale", bill, "Sale/AddSale").value("Data").toObject().value("SaleId").toString();
+    return ask(wire::SaleDocument, bill).value(wire::DataKey).toObject().value("SaleId").toString();
 }
 
 // A return of `pieces` of the bill through the office's "addSaleReturn", with 孙悦 on it:
@@ -74,20 +84,20 @@ QJsonObject giveBack(FilePeek &db, const QString &saleId, int pieces, double due
     const QString lineId = db.value("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString();
     const QJsonObject doc{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                           {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", "1"}, {"CashAmt", cash},
-                          {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", cash}, {"FAReceAmt", due}, {"ReturnAmt", due},
+                          {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", cash},
+                          {wire::ReturnDocument.amountKey, due}, {"ReturnAmt", due},
                           {"ProductCount", pieces},
                           {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", "p-cola"},
                                                                  {"UnitId", "u-cola"}, {"ReturnCount", pieces},
                                                                  {"ReturnAmt", due}}}}};
-    return ask("addSaleReturn", doc, "SaleReturn/AddSaleReturn");
+    return ask(wire::ReturnDocument, doc);
 }
 
 QJsonObject topUpSunYue(double amount, double gift, int type)
 {
-    return ask("addClientReceive",
+    return ask(wire::TopUpDocument,
                {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
-                {"ClientId", SunYue}, {"AmtCurReceive", amount}, {"FavAmt", gift}, {"TopUpType", type}},
-               "Client/addClientReceive", "WSClient");
+                {"ClientId", SunYue}, {wire::TopUpDocument.amountKey, amount}, {"FavAmt", gift}, {"TopUpType", type}});
 }
 
 } // namespace
@@ -159,7 +169,8 @@ void TestBackOfficeUnread::documentsLeftOutAreNamed()
     QVERIFY(!owing.isEmpty());
     QVERIFY(!sell({12.5}).isEmpty());
     FilePeek db(dbPath());
-    const QJsonObject before[] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QJsonObject before[] = {summary("2").value(wire::DataKey).toObject(),
+                                  summary("1").value(wire::DataKey).toObject()};
 
     QString table, column, key, numberColumn;
     if (document == "bill") {
@@ -167,18 +178,19 @@ void TestBackOfficeUnread::documentsLeftOutAreNamed()
         table = "sale_bill", column = "bill_json", key = "sale_id", numberColumn = "sale_no";
     } else if (document == "return") {
         const QJsonObject reply = giveBack(db, owing, 1, 5, cashBack);
-        QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        QVERIFY2(ServerReply::isSuccess(reply), qPrintable(reply.value(wire::MessageKey).toString()));
         table = "sale_return", column = "return_json", key = "return_id", numberColumn = "return_no";
     } else {
         const QJsonObject reply = topUpSunYue(50, 5, 2);
-        QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        QVERIFY2(ServerReply::isSuccess(reply), qPrintable(reply.value(wire::MessageKey).toString()));
         table = "client_receive", column = "receive_json", key = "receive_id", numberColumn = "receive_no";
     }
     const QString last = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1");
     const QString id = db.value(last.arg(key, table)).toString();
     const QString number = db.value(last.arg(numberColumn, table)).toString();
     QVERIFY(!number.isEmpty());
-    const QJsonObject booked[] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QJsonObject booked[] = {summary("2").value(wire::DataKey).toObject(),
+                                  summary("1").value(wire::DataKey).toObject()};
     // Read, it counts: the figures below are left as they were by leaving it out, not by chance.
     QVERIFY(figuresOf(booked[0]) != figuresOf(before[0]));
     QCOMPARE(unreadOf(booked[0]), QStringList());
@@ -197,7 +209,7 @@ void TestBackOfficeUnread::documentsLeftOutAreNamed()
     LogCapture log;
     const QStringList named = counted ? QStringList() : QStringList{kind + ' ' + number};
     for (int type = 0; type < 2; ++type) {
-        const QJsonObject now = summary(type == 0 ? "2" : "1").value("Data").toObject();
+        const QJsonObject now = summary(type == 0 ? "2" : "1").value(wire::DataKey).toObject();
         QCOMPARE(figuresOf(now), figuresOf(counted ? booked[type] : before[type]));
         QCOMPARE(unreadOf(now), named);
     }
@@ -206,7 +218,7 @@ void TestBackOfficeUnread::documentsLeftOutAreNamed()
     // The handover closes the period with those figures and the names, and says so.
     const QJsonObject handover{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier},
                                {"TotalCashAmt", 0}, {"RechargeAmt", 0}};
-    QVERIFY(ok(ask("userShift", handover, "Sale/UserShift")));
+    QVERIFY(ServerReply::isSuccess(ask(wire::request::UserShift, handover)));
     const QJsonObject stored = QJsonDocument::fromJson(
         db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {period}).toString().toUtf8()).object();
     QCOMPARE(figuresOf(stored), figuresOf(counted ? booked[0] : before[0]));

@@ -10,6 +10,7 @@
 #include "ServerProcess.h"
 #include "TestBooks.h"
 #include "TillCatalogue.h"
+#include "Wire.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -45,11 +46,11 @@ struct Till
     {
         link.reset(new OfficeLink(OfficeLink::Settings{url, QString(), 3000, false}));
         const QJsonObject login = QJsonDocument::fromJson(
-            link->post("WSModule", "userLogin",
+            link->post(StandIn::Service, StandIn::Login.method,
                        text({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1}, {"ContactId", ""},
-                             {"BossLoginName", ""}, {"DeviceKey", deviceKey}}),
-                       "Login/UserLogin").toUtf8()).object();
-        QVERIFY(!login.value("Data").toObject().value("Token").toString().isEmpty());
+                             {"BossLoginName", ""}, {wire::DeviceKeyKey, deviceKey}}),
+                       StandIn::Login.route).toUtf8()).object();
+        QVERIFY(!wire::tokenOf(login).isEmpty());
         OfficeLink *office = link.get();
         const TillCatalogue::Post post = [this, office](const QString &s, const QString &m, const QString &p, const QString &r) {
             ++officeRequests;
@@ -61,18 +62,25 @@ struct Till
         keeper.reset(new CatalogueKeeper(copy, post, 500));
     }
 
+    // A request through the channel, as the wire names it.
+    template <typename Request>
+    QString ask(const Request &request, const QJsonObject &params)
+    {
+        const wire::KnownRequest known = wire::requestOf(request);
+        return channel(known.service, known.method, text(params), known.route);
+    }
+
     QString scan(const QString &code)
     {
-        return channel("WSProduct", "queryProductByBarCode",
-                       text({{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", Store}}),
-                       "Product/QueryProductByBarCode");
+        return ask(wire::request::QueryProductByBarCode,
+                   {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", Store}});
     }
 
     double price(const QString &code)
     {
         return QJsonDocument::fromJson(scan(code).toUtf8())
             .object()
-            .value("Data")
+            .value(wire::DataKey)
             .toArray()
             .first()
             .toObject()
@@ -127,12 +135,12 @@ private slots:
 
         // While the office answers, a member is its own: the look-up asks it.
         const int asking = first.officeRequests;
-        const QString findHer = text({{"ContactId", Store}, {"ClientKey", "8800001"}});
-        const QJsonObject live = QJsonDocument::fromJson(first.channel("WSClient", "getClientInfoByPhoneOrCode", findHer,
-                                                                       "Client/GetClientInfoByPhoneOrCode").toUtf8()).object();
+        const QJsonObject findHer{{"ContactId", Store}, {"ClientKey", "8800001"}};
+        const QJsonObject live =
+            QJsonDocument::fromJson(first.ask(wire::request::GetClientInfoByPhoneOrCode, findHer).toUtf8()).object();
         QCOMPARE(int(first.officeRequests), asking + 1);
         QVERIFY(!live.contains("FromTillCopy"));
-        const QJsonObject liveMember = live.value("Data").toArray().first().toObject();
+        const QJsonObject liveMember = live.value(wire::DataKey).toArray().first().toObject();
         QVERIFY(liveMember.value("PreAmt").toDouble() > 0);
 
         // The server killed: the goods still scan from the copy, and the member is named from
@@ -140,21 +148,19 @@ private slots:
         // (empty: nothing answered).
         QVERIFY(server.kill());
         QCOMPARE(first.price(Water), after);
-        const QJsonObject offline = QJsonDocument::fromJson(first.channel("WSClient", "getClientInfoByPhoneOrCode", findHer,
-                                                                          "Client/GetClientInfoByPhoneOrCode").toUtf8()).object();
+        const QJsonObject offline =
+            QJsonDocument::fromJson(first.ask(wire::request::GetClientInfoByPhoneOrCode, findHer).toUtf8()).object();
         QCOMPARE(offline.value("FromTillCopy"), QJsonValue(true));
-        const QJsonObject her = offline.value("Data").toArray().first().toObject();
+        const QJsonObject her = offline.value(wire::DataKey).toArray().first().toObject();
         QCOMPARE(her.value("ClientName"), liveMember.value("ClientName"));
         QCOMPARE(her.value("DiscountRate"), liveMember.value("DiscountRate"));
         QCOMPARE(her.value("PreAmt").toDouble(), 0.0);
         QCOMPARE(her.value("TotalPoints").toDouble(), 0.0);
-        const QJsonObject points = QJsonDocument::fromJson(first.channel("WSModule", "getClientInfo",
-                                                                         text({{"ClientId", her.value("ClientId")}}),
-                                                                         "Client/GetClientPointAndPreAmt").toUtf8()).object();
+        const QJsonObject points = QJsonDocument::fromJson(
+            first.ask(StandIn::ClientPoint, {{"ClientId", her.value("ClientId")}}).toUtf8()).object();
         QCOMPARE(points.value("FromTillCopy"), QJsonValue(true));
-        QCOMPARE(first.channel("WSClient", "addClientReceive",
-                               text({{"ContactId", Store}, {"ClientId", her.value("ClientId")}, {"AmtCurReceive", 10}}),
-                               "Client/addClientReceive"),
+        QCOMPARE(first.ask(wire::TopUpDocument, {{"ContactId", Store}, {"ClientId", her.value("ClientId")},
+                                                 {wire::TopUpDocument.amountKey, 10}}),
                  QString());
     }
 };

@@ -2,6 +2,7 @@
 // cart line of a parked line, the whole-bill discount, and a retrieval reply checked whole
 // before anything of the cart changes.
 #include "Sale/HangUpRules.h"
+#include "Wire.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -28,7 +29,7 @@ QString reply(const QJsonObject &line, const QJsonObject &header = {})
     for (auto it = header.begin(); it != header.end(); ++it)
         data.insert(it.key(), it.value());
     return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}).toJson(QJsonDocument::Compact));
+        QJsonDocument(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}}).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -196,7 +197,7 @@ void TestHangUpRules::tooLargeIsRefusedBeforeItsLines()
     QJsonArray lines;
     for (int i = 0; i < 10000; ++i)
         lines.append(detailLine("SaleCount", i));
-    const QJsonObject big{{"IsSuccess", "true"}, {"Data", QJsonObject{{"SaleDetails", lines}}}};
+    const QJsonObject big{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonObject{{"SaleDetails", lines}}}};
     QElapsedTimer clock;
     clock.start();
     const HangUpRules::Detail detail = HangUpRules::readDetail(big);
@@ -208,7 +209,8 @@ void TestHangUpRules::tooLargeIsRefusedBeforeItsLines()
     // The largest bill the cart takes still reads.
     while (lines.size() > HangUpRules::MaxDetailLines)
         lines.removeLast();
-    QVERIFY(HangUpRules::readDetail({{"IsSuccess", "true"}, {"Data", QJsonObject{{"SaleDetails", lines}}}}).usable());
+    QVERIFY(HangUpRules::readDetail({{wire::SuccessKey, "true"}, {wire::DataKey, QJsonObject{{"SaleDetails", lines}}}})
+                .usable());
 }
 
 void TestHangUpRules::cartLinesInOrderWithTheirFlags()
@@ -216,8 +218,8 @@ void TestHangUpRules::cartLinesInOrderWithTheirFlags()
     QJsonObject second = detailLine("ProductId", "p-2");
     second.insert("SalePrice", "4.20");
     const HangUpRules::Detail detail = HangUpRules::readDetail(
-        {{"IsSuccess", "true"},
-         {"Data", QJsonObject{{"FavAmt", "5.00"}, {"ClientId", "m-1"}, {"TotalPoints", "12"},
+        {{wire::SuccessKey, "true"},
+         {wire::DataKey, QJsonObject{{"FavAmt", "5.00"}, {"ClientId", "m-1"}, {"TotalPoints", "12"},
                               {"SaleDetails", QJsonArray{detailLine(), second}}}}});
     QVERIFY(detail.usable());
     QCOMPARE(detail.discount.mode, 1);
@@ -256,7 +258,7 @@ void TestHangUpRules::copyOfPostedBillReadsLikeTheReply()
                                 {"DiscountRate", 90}, {"SaleAmt", 9.45}, {"SaleRemark", "【有改动】"},
                                 {"FavType", "0"}, {"AfterPrice", 3.0}}}}};
     const QJsonObject copy = HangUpRules::detailOfPosted(posted);
-    const HangUpRules::Detail detail = HangUpRules::readDetail({{"IsSuccess", "true"}, {"Data", copy}});
+    const HangUpRules::Detail detail = HangUpRules::readDetail({{wire::SuccessKey, "true"}, {wire::DataKey, copy}});
     QVERIFY(detail.usable());
     QCOMPARE(detail.clientId, QStringLiteral("m-1"));
     QCOMPARE(detail.discount.mode, 1);

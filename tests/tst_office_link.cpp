@@ -12,6 +12,7 @@
 #include "RelayOnThread.h"
 #include "ServerProcess.h"
 #include "StringUtil.h"
+#include "Wire.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -37,7 +38,11 @@
 
 namespace {
 
-const char Route[] = "Sale/getLastDownloadTime";
+// The office's path of a request: POST /{service}/{method}.
+std::string pathOf(const wire::KnownRequest &request)
+{
+    return std::string("/") + request.service + "/" + request.method;
+}
 
 QString loginParams(const QString &key)
 {
@@ -46,13 +51,18 @@ QString loginParams(const QString &key)
                                                   {"LoginType", 1},
                                                   {"ContactId", ""},
                                                   {"BossLoginName", ""},
-                                                  {"DeviceKey", key}});
+                                                  {wire::DeviceKeyKey, key}});
+}
+
+QString postLogin(OfficeLink &link, const QString &key)
+{
+    return link.post(StandIn::Service, StandIn::Login.method, loginParams(key), StandIn::Login.route);
 }
 
 // The office's reply, whatever it says (the update check of books never synchronised refuses).
 bool answered(const QString &text)
 {
-    return StringUtil::QStringToQJson(text).contains(QStringLiteral("IsSuccess"));
+    return StringUtil::QStringToQJson(text).contains(wire::SuccessKey);
 }
 
 OfficeLink::Settings settingsFor(const QString &url, int timeoutMs = 10000, int probeMs = 250)
@@ -75,8 +85,9 @@ Timed timedPost(OfficeLink &link)
     QElapsedTimer clock;
     clock.start();
     Timed timed;
-    timed.text = link.post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"), QString(),
-                           QString::fromLatin1(Route));
+    const wire::KnownRequest &request = wire::request::GetLastDownloadTime;
+    timed.text = link.post(QString::fromLatin1(request.service), QString::fromLatin1(request.method), QString(),
+                           QString::fromLatin1(request.route));
     timed.msecs = clock.elapsed();
     return timed;
 }
@@ -148,8 +159,7 @@ void TestOfficeLink::aHungOfficeIsDecidedOnceForEveryCaller()
     RelayOnThread relay(server->port(), 50);
     QVERIFY(relay.port());
     OfficeLink link(settingsFor(relay.url()));
-    QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-hung-%1").arg(stallTheLink)),
-                               "Login/UserLogin")));
+    QVERIFY(answered(postLogin(link, QStringLiteral("link-hung-%1").arg(stallTheLink))));
     QVERIFY(answered(timedPost(link).text));
     const int decide = link.decideMsecs();
     // 10 s of TimeoutMs, a round trip of 50 ms: the time to decide is what the link allows an
@@ -212,7 +222,7 @@ void TestOfficeLink::aRefusedConnectionIsDecidedAtOnce()
     QVERIFY(server);
     const int port = server->port();
     OfficeLink link(settingsFor(server->url()));
-    QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-refused")), "Login/UserLogin")));
+    QVERIFY(answered(postLogin(link, QStringLiteral("link-refused"))));
     QVERIFY(server->kill());
     server.reset();
     const Timed refused = timedPost(link);
@@ -249,7 +259,7 @@ void TestOfficeLink::aHungOfficeOverHttpsIsATimeOut()
     settings.certSha256 = pin;
     {
         OfficeLink link(settings);
-        QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-tls")), "Login/UserLogin")));
+        QVERIFY(answered(postLogin(link, QStringLiteral("link-tls"))));
     }
     QVERIFY(server.freeze());
     // A till started while it hangs: its first request's handshake gets no answer.
@@ -304,7 +314,7 @@ void TestOfficeLink::aStoppedOfficeBehindARelayDoesNotAnswer()
         settingsFor(QStringLiteral("%1://127.0.0.1:%2").arg(secure ? QStringLiteral("https") : QStringLiteral("http")).arg(port));
     settings.certSha256 = pin;
     OfficeLink link(settings);
-    QVERIFY(answered(link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-relay")), "Login/UserLogin")));
+    QVERIFY(answered(postLogin(link, QStringLiteral("link-relay"))));
     QVERIFY(answered(timedPost(link).text));
     QVERIFY(server->kill());
     server.reset();
@@ -378,9 +388,8 @@ void TestOfficeLink::aTillRetiredWhileItRunsIsToldSo()
     OfficeLink link(settingsFor(server->url()));
     QString ended;
     link.setSessionEnded([&ended](const QString &message) { ended = message; });
-    const QJsonObject login = StringUtil::QStringToQJson(
-        link.post("WSModule", "userLogin", loginParams(QStringLiteral("link-retired")), "Login/UserLogin"));
-    const QString device = login.value(QStringLiteral("Data")).toObject().value(QStringLiteral("DeviceId")).toString();
+    const QJsonObject login = StringUtil::QStringToQJson(postLogin(link, QStringLiteral("link-retired")));
+    const QString device = login.value(wire::DataKey).toObject().value(QStringLiteral("DeviceId")).toString();
     QVERIFY2(!device.isEmpty(), qPrintable(StringUtil::QJsonToQString(login)));
     QVERIFY(server->kill());
     server.reset();
@@ -393,7 +402,7 @@ void TestOfficeLink::aTillRetiredWhileItRunsIsToldSo()
     QVERIFY(server);
     QTRY_VERIFY_WITH_TIMEOUT(link.reachable(), 20000);
     timedPost(link);
-    QCOMPARE(ended, QStringLiteral("本机已停用，请联系管理员"));
+    QCOMPARE(ended, QString::fromUtf8(wire::RetiredMessage));
 }
 
 void TestOfficeLink::aSlowOfficeThatAnswersIsWaitedFor()
@@ -423,7 +432,7 @@ void TestOfficeLink::anOwedLoginGoesFirstWhenTheOfficeIsBack()
     // The till let its cashier in by itself meanwhile.
     link.oweLogin(loginParams(QStringLiteral("owed")));
     fake.answer([](const httplib::Request &req, httplib::Response &res) {
-        if (req.path == "/WSModule/userLogin")
+        if (req.path == pathOf(wire::requestOf(StandIn::Login)))
             res.set_content(R"({"IsSuccess":true,"Data":{"Token":"t-owed","TokenHeader":"X-Auth-Token"}})",
                             FakeOffice::JsonType);
         else
@@ -435,8 +444,9 @@ void TestOfficeLink::anOwedLoginGoesFirstWhenTheOfficeIsBack()
     QVERIFY(answered(timedPost(link).text));
     const auto seen = fake.seen();
     QCOMPARE(seen.size(), seenBefore + 2);
-    QCOMPARE(QString::fromStdString(seen.at(seenBefore).path), QStringLiteral("/WSModule/userLogin"));
-    QCOMPARE(QString::fromStdString(seen.at(seenBefore).get_header_value("X-Route")), QStringLiteral("Login/UserLogin"));
+    QCOMPARE(QString::fromStdString(seen.at(seenBefore).path), QString::fromStdString(pathOf(wire::requestOf(StandIn::Login))));
+    QCOMPARE(QString::fromStdString(seen.at(seenBefore).get_header_value(wire::RouteHeader)),
+             QString::fromLatin1(StandIn::Login.route));
     QCOMPARE(QString::fromStdString(seen.back().get_header_value("X-Auth-Token")), QStringLiteral("t-owed"));
 }
 
@@ -503,10 +513,10 @@ void TestOfficeLink::theRelayStallsAndFlowsWhileItRuns()
     // once the link flows again.
     httplib::Client client("127.0.0.1", relay.port());
     client.set_keep_alive(true);
-    QVERIFY(client.Post("/WSCommon/getLastDownloadTime", "{}", FakeOffice::JsonType));
+    QVERIFY(client.Post(pathOf(wire::request::GetLastDownloadTime), "{}", FakeOffice::JsonType));
     QCOMPARE(say("stall"), QStringLiteral("ok rtt 0 loss 0.000 stalled"));
     auto held = std::async(std::launch::async, [&client] {
-        const auto result = client.Post("/WSCommon/getLastDownloadTime", "{}", FakeOffice::JsonType);
+        const auto result = client.Post(pathOf(wire::request::GetLastDownloadTime), "{}", FakeOffice::JsonType);
         return result ? result->status : -1;
     });
     QCOMPARE(held.wait_for(std::chrono::milliseconds(800)), std::future_status::timeout);
@@ -515,7 +525,7 @@ void TestOfficeLink::theRelayStallsAndFlowsWhileItRuns()
     httplib::Client fresh("127.0.0.1", relay.port());
     fresh.set_connection_timeout(std::chrono::milliseconds(600));
     fresh.set_read_timeout(std::chrono::milliseconds(600));
-    QVERIFY(!fresh.Get("/health"));
+    QVERIFY(!fresh.Get(wire::HealthPath));
     relay->setStalled(false);
     QCOMPARE(held.get(), 200);
     QCOMPARE(say("rtt 40"), QStringLiteral("ok rtt 40 loss 0.000 flowing"));
@@ -524,7 +534,7 @@ void TestOfficeLink::theRelayStallsAndFlowsWhileItRuns()
     relay->setLoss(0);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(client.Post("/WSCommon/getLastDownloadTime", "{}", FakeOffice::JsonType));
+    QVERIFY(client.Post(pathOf(wire::request::GetLastDownloadTime), "{}", FakeOffice::JsonType));
     QVERIFY(clock.elapsed() >= 40);
 }
 

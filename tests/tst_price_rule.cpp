@@ -5,6 +5,7 @@
 #include "Sale/SaleRequests.h"
 #include "ScriptedBackOffice.h"
 #include "StringUtil.h"
+#include "Wire.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -212,7 +213,7 @@ void TestPriceRule::requestOnlyForQueryType2()
 {
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("queryProductDiscountNew", rule(3, 80));
+    office.onSuccess(wire::request::QueryProductDiscountNew.method, rule(3, 80));
     const PriceRule::Context member{Member, 90, 1, "store-1"};
 
     // The look-up's own rule: nothing is posted.
@@ -229,9 +230,9 @@ void TestPriceRule::requestOnlyForQueryType2()
     QVERIFY(!outcome.failed);
     QCOMPARE(office.requests().size(), 1);
     const ScriptedBackOffice::Request sent = office.requests().at(0);
-    QCOMPARE(sent.service, QString("WSProduct"));
-    QCOMPARE(sent.method, QString("queryProductDiscountNew"));
-    QCOMPARE(sent.route, QString("Product/QueryProductDiscount"));
+    QCOMPARE(sent.service, QString::fromLatin1(wire::request::QueryProductDiscountNew.service));
+    QCOMPARE(sent.method, QString::fromLatin1(wire::request::QueryProductDiscountNew.method));
+    QCOMPARE(sent.route, QString::fromLatin1(wire::request::QueryProductDiscountNew.route));
     QCOMPARE(sent.params, PriceRule::requestParams(picked, member));
     QCOMPARE(sent.params, QString(R"({"ProductId":"p1","ClientId":"member-1","ContactId":"store-1",)"
                                   R"("BarCode":"6901234567892","UnitId":"u1"})"));
@@ -240,7 +241,7 @@ void TestPriceRule::requestOnlyForQueryType2()
     QCOMPARE(outcome.product.value("DiscountRate").toDouble(), 72.0);
 
     // A refusal reaches the window as a failed outcome, the product dropped.
-    office.onText("queryProductDiscountNew", R"({"IsSuccess":"false","Message":"无此商品"})");
+    office.onText(wire::request::QueryProductDiscountNew.method, wire::failureText(QStringLiteral("无此商品")));
     outcome = SaleRequests::priceProduct(picked, member, nullptr);
     QCOMPARE(office.requests().size(), 2);
     QVERIFY(outcome.failed);
@@ -316,7 +317,8 @@ void TestPriceRule::ruleFiguresMustRead()
     PriceRule::BillFullReduce bill;
     const PriceRule::Context context{Member, 90, 1, "store-1"};
     const PriceRule::Outcome outcome =
-        requested ? PriceRule::fromReply(asked, context, &bill, QJsonObject{{"IsSuccess", "true"}, {"Data", r}})
+        requested ? PriceRule::fromReply(asked, context, &bill,
+                                         QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, r}})
                   : PriceRule::priced(asked, context, &bill);
     if (rate < 0) {
         QVERIFY(outcome.failed);

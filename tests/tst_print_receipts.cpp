@@ -6,6 +6,7 @@
 #include "PrintFixture.h"
 #include "ScriptedBackOffice.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -312,11 +313,11 @@ void TestPrintReceipts::templateFetch()
                                                            {"TopTitle", ""},
                                                            {"BottomTitle", "再见"}}}};
     if (reply == "bool")
-        m_office->on("getPrintTemplate", {{"IsSuccess", true}, {"Data", serverData}});
+        m_office->on(wire::request::GetPrintTemplate.method, {{wire::SuccessKey, true}, {wire::DataKey, serverData}});
     else if (reply == "text")
-        m_office->on("getPrintTemplate", {{"IsSuccess", "true"}, {"Data", serverData}});
+        m_office->on(wire::request::GetPrintTemplate.method, {{wire::SuccessKey, "true"}, {wire::DataKey, serverData}});
     else if (reply == "failure")
-        m_office->onFailure("getPrintTemplate", "模板查询失败");
+        m_office->onFailure(wire::request::GetPrintTemplate.method, "模板查询失败");
     else if (reply == "unreachable")
         m_office->setReachable(false);
 
@@ -325,14 +326,14 @@ void TestPrintReceipts::templateFetch()
     print.printSet = QJsonObject{{"WidthType", widthType}, {"TopTitle", "T"}, {"BottomTitle", "B"}};
     print.getPrintTemplateContent();
 
-    const auto requests = m_office->requestsFor("getPrintTemplate");
+    const auto requests = m_office->requestsFor(wire::request::GetPrintTemplate.method);
     if (busiType == 0) {
         QCOMPARE(requests.size(), 0);
     } else if (reply != "unreachable") {
         QCOMPARE(requests.size(), 1);
         const QJsonObject params = requests.first().paramsObject();
-        QCOMPARE(requests.first().service, QString("WSPrint"));
-        QCOMPARE(requests.first().route, QString("Print/getPrintTemplate"));
+        QCOMPARE(requests.first().service, QString::fromLatin1(wire::request::GetPrintTemplate.service));
+        QCOMPARE(requests.first().route, QString::fromLatin1(wire::request::GetPrintTemplate.route));
         QCOMPARE(params.value("ContactId").toString(), QString("c-001"));
         QCOMPARE(params.value("UserId").toString(), QString("u-1001"));
         QCOMPARE(params.contains("BusiType"), busiType > 0);

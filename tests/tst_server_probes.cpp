@@ -16,6 +16,7 @@
 #include "ServerProcess.h"
 #include "TestBooks.h"
 #include "TestCertificate.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -193,9 +194,23 @@ Reply readReply(int fd, int msecs = 60000)
 std::string post(const std::string &path, const std::string &route, const std::string &body,
                  const std::string &extraHeaders = std::string())
 {
-    return "POST " + path + " HTTP/1.1\r\nHost: office\r\nX-Route: " + route
+    return "POST " + path + " HTTP/1.1\r\nHost: office\r\n" + wire::RouteHeader + ": " + route
         + "\r\nContent-Type: application/json\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size())
         + "\r\n\r\n" + body;
+}
+
+// The path a request is posted to: /{service}/{method}.
+std::string pathOf(const wire::KnownRequest &request)
+{
+    return std::string("/") + request.service + "/" + request.method;
+}
+
+// A request as the wire names it, on its own route.
+template <typename Request>
+std::string post(const Request &request, const std::string &body, const std::string &extraHeaders = std::string())
+{
+    const wire::KnownRequest known = wire::requestOf(request);
+    return post(pathOf(known), known.route, body, extraHeaders);
 }
 
 std::string text(const QJsonObject &object)
@@ -223,7 +238,7 @@ Login logInFrom(const std::string &from, int port)
     const int fd = connectFrom(from, port);
     if (fd < 0)
         return login;
-    sendAll(fd, post("/WSModule/userLogin", "Login/UserLogin",
+    sendAll(fd, post(StandIn::Login,
                      text(QJsonObject{{"UserName", "store001"},
                                       {"Password", "888888"},
                                       {"LoginType", 1},
@@ -234,11 +249,11 @@ Login logInFrom(const std::string &from, int port)
     login.ms = timer.elapsed();
     login.status = reply.status;
     const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object();
-    const QJsonObject data = body.value("Data").toObject();
-    login.token = data.value("Token").toString().toStdString();
+    const QJsonObject data = body.value(wire::DataKey).toObject();
+    login.token = wire::tokenOf(body).toStdString();
     login.userId = data.value("UserId").toString();
     login.contactId = data.value("ContactId").toString();
-    login.message = body.value("Message").toString();
+    login.message = body.value(wire::MessageKey).toString();
     return login;
 }
 
@@ -622,7 +637,7 @@ void TestServerProbes::probe()
         QVERIFY(!token.empty());
     }
     // The largest answer a till asks: a whole page of the store's products.
-    const std::string catalogue = post("/WSModule/downloadCatalogue", "Sync/DownloadCatalogue",
+    const std::string catalogue = post(wire::request::DownloadCatalogue,
                                        text(QJsonObject{{"ContactId", till.contactId},
                                                         {"Since", 0},
                                                         {"Table", "product"},
@@ -697,8 +712,8 @@ void TestServerProbes::probe()
             case Probe::GzipBomb:
             case Probe::UsageRows: {
                 const std::string request = probe == Probe::GzipBomb
-                    ? post("/WSModule/getVersion", "Version/GetVersion", m_bomb, "Content-Encoding: gzip\r\n")
-                    : post("/WSModule/uploadDataStatisLog", "Log/UploadDataStatisLog", rows,
+                    ? post(StandIn::GetVersion, m_bomb, "Content-Encoding: gzip\r\n")
+                    : post(StandIn::UploadLog, rows,
                            "X-Auth-Token: " + token + "\r\n");
                 bool first = true;
                 while (!stop) {
@@ -709,8 +724,7 @@ void TestServerProbes::probe()
                     const Reply reply = readReply(fd);
                     // The upload is refused by the office itself, with why.
                     if (probe == Probe::UsageRows && reply.status == 200
-                        && QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object().value("IsSuccess")
-                               == QJsonValue("true"))
+                        && ServerReply::isSuccess(QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object()))
                         seen.add(1200);
                     else
                         seen.add(reply.status);
@@ -811,7 +825,7 @@ void TestServerProbes::probe()
             }
             case Probe::LoginFlood: {
                 const std::string request =
-                    post("/WSModule/userLogin", "Login/UserLogin",
+                    post(StandIn::Login,
                          QJsonDocument(QJsonObject{{"UserName", QStringLiteral("nosuchshop%1").arg(a)},
                                                    {"Password", "guess-123"},
                                                    {"LoginType", 1},
@@ -909,27 +923,27 @@ void TestServerProbes::probe()
                 // its reply, over and over.
                 std::string request;
                 if (probe == Probe::UnknownLogins)
-                    request = post("/WSModule/userLogin", "Login/UserLogin",
+                    request = post(StandIn::Login,
                                    text(QJsonObject{{"UserName", QStringLiteral("nosuchshop%1").arg(a)},
                                                     {"Password", "guess-123"},
                                                     {"LoginType", 1},
                                                     {"ContactId", ""},
                                                     {"BossLoginName", ""}}));
                 else if (probe == Probe::StrangersBodies)
-                    request = post("/WSSale/addSale", "Sale/AddSale",
+                    request = post(wire::SaleDocument,
                                    "{\"Note\":\"" + std::string(1024 * 1024 - 16, 'n') + "\"}",
                                    "X-Auth-Token: forged-" + std::to_string(a) + "\r\n");
                 else if (probe == Probe::TokenLargeAnswers)
                     request = catalogue;
                 else if (probe == Probe::TokenWrongOldPasswords)
-                    request = post("/WSModule/editPassword", "User/EditPassword",
+                    request = post(StandIn::EditPassword,
                                    text(QJsonObject{{"UserId", till.userId},
                                                     {"UserPassword", "guess-123"},
                                                     {"NewUserPassword", "abcdef12"},
                                                     {"Headers", QJsonObject{{"X-Auth-Token", QString::fromStdString(token)}}}}),
                                    "X-Auth-Token: " + token + "\r\n");
                 else if (probe == Probe::LongRoutes)
-                    request = post("/WSModule/getVersion", std::string(15000, 'r'), "{}");
+                    request = post(pathOf(wire::requestOf(StandIn::GetVersion)), std::string(15000, 'r'), "{}");
                 else
                     request = "POST /WSModule/getScaleConfig HTTP/1.1\r\nHost: office\r\nX-Route: Config/GetScaleConfig\r\n"
                               "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Auth-Token: "
@@ -953,7 +967,7 @@ void TestServerProbes::probe()
                         const Reply reply = readReply(fd, 30000);
                         const QString message = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body))
                                                     .object()
-                                                    .value("Message")
+                                                    .value(wire::MessageKey)
                                                     .toString();
                         if (probe == Probe::TokenWrongOldPasswords && message == QStringLiteral("原密码错误"))
                             seen.add(WrongOldPassword);
@@ -975,7 +989,7 @@ void TestServerProbes::probe()
             case Probe::TokenConnections: {
                 // Each connection asks once as the till and is kept open for as long as the
                 // server keeps it: thousands of them.
-                const std::string request = post("/WSModule/getVersion", "Version/GetVersion", "{}",
+                const std::string request = post(StandIn::GetVersion, "{}",
                                                  "X-Auth-Token: " + token + "\r\n");
                 std::vector<int> held;
                 for (int i = 0; i < perAddress && !stop; ++i) {
@@ -1232,13 +1246,12 @@ void TestServerProbes::probe()
             QJsonDocument(QJsonObject{{"Rows", batch}}).toJson(QJsonDocument::Compact).toStdString();
         const int fd = connectFrom("127.0.0.1", port);
         QVERIFY(fd >= 0);
-        QVERIFY(sendAll(fd, post("/WSModule/uploadDataStatisLog", "Log/UploadDataStatisLog", body,
+        QVERIFY(sendAll(fd, post(StandIn::UploadLog, body,
                                  "X-Auth-Token: " + token + "\r\n")));
         const Reply reply = readReply(fd);
         ::close(fd);
         QCOMPARE(reply.status, 200);
-        QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object().value("IsSuccess"),
-                 QJsonValue("true"));
+        QVERIFY(ServerReply::isSuccess(QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object()));
         // The most one upload holds the writers' lock: its time as the server logged it.
         QRegularExpressionMatch took;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -1251,13 +1264,13 @@ void TestServerProbes::probe()
         // The same again that day: beyond what a till keeps in the books a day, refused with why.
         const int again = connectFrom("127.0.0.1", port);
         QVERIFY(again >= 0);
-        QVERIFY(sendAll(again, post("/WSModule/uploadDataStatisLog", "Log/UploadDataStatisLog", body,
+        QVERIFY(sendAll(again, post(StandIn::UploadLog, body,
                                     "X-Auth-Token: " + token + "\r\n")));
         const QJsonObject refused = QJsonDocument::fromJson(QByteArray::fromStdString(readReply(again).body)).object();
         ::close(again);
-        QCOMPARE(refused.value("IsSuccess"), QJsonValue("false"));
-        QVERIFY2(refused.value("Message").toString().contains(QStringLiteral("每台收银机每天")),
-                 qPrintable(refused.value("Message").toString()));
+        QCOMPARE(refused.value(wire::SuccessKey), QJsonValue("false"));
+        QVERIFY2(refused.value(wire::MessageKey).toString().contains(QStringLiteral("每台收银机每天")),
+                 qPrintable(refused.value(wire::MessageKey).toString()));
         break;
     }
     }
