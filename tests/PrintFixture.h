@@ -12,6 +12,7 @@
 #include "SourceTree.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,9 +41,9 @@ inline void logIn()
 // The store has no templates of its own: every receipt prints the built-in one.
 inline void noStoreTemplates(ScriptedBackOffice &office)
 {
-    office.on(QStringLiteral("getPrintTemplate"),
-              QJsonObject{{QStringLiteral("IsSuccess"), true},
-                          {QStringLiteral("Data"), QJsonObject{{QStringLiteral("HasData"), false}}}});
+    office.on(wire::request::GetPrintTemplate.method,
+              QJsonObject{{wire::SuccessKey, true},
+                          {wire::DataKey, QJsonObject{{QStringLiteral("HasData"), false}}}});
 }
 
 inline QJsonObject printSet(int widthType, const QString &printName = QString())

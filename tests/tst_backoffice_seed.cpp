@@ -6,6 +6,7 @@
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
 #include "TestBooks.h"
+#include "Wire.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,9 +50,8 @@ bool merchantLogsIn(EmbeddedBackOffice &office)
                                   {"ContactId", ""}, {"BossLoginName", ""}})
             .toJson(QJsonDocument::Compact));
     const QJsonObject reply = QJsonDocument::fromJson(
-        office.post(QStringLiteral("WSModule"), QStringLiteral("userLogin"), params,
-                    QStringLiteral("Login/UserLogin")).toUtf8()).object();
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+        office.post(StandIn::Service, StandIn::Login.method, params, StandIn::Login.route).toUtf8()).object();
+    return ServerReply::isSuccess(reply);
 }
 
 } // namespace

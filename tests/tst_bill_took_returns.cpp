@@ -13,6 +13,7 @@
 #include "Sale/SaleBill.h"
 #include "Sale/TableModelFactory.h"
 #include "SaleReturn/SaleReturnRules.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QStandardItemModel>
@@ -88,8 +89,9 @@ QJsonObject soldBill(const Bill &b, int fraction, int priceDigits)
     // The settlement dialog asks the amount due rounded by the store's setting, and books it.
     const CheckoutMath::Rounded due =
         CheckoutMath::roundReceivable(figures.amountDueText, CheckoutMath::effectiveFraction(fraction));
-    const QJsonObject payment{{"FAReceAmt", CheckoutMath::readNumber(due.shown)}, {"ReceAmt", due.rounded},
-                              {"CashAmt", due.rounded}, {"FractionAmt", due.fractionAmt}, {"payType", "1"}};
+    const QJsonObject payment{{wire::SaleDocument.amountKey, CheckoutMath::readNumber(due.shown)},
+                              {"ReceAmt", due.rounded}, {"CashAmt", due.rounded}, {"FractionAmt", due.fractionAmt},
+                              {"payType", "1"}};
     QJsonObject posted =
         SaleBill::withPayment(bill, payment, figures.countText, b.fullReduce, QStringLiteral("c"), QStringLiteral("k"));
     // The back office gives each line its id and what may still come back of it.
@@ -197,7 +199,7 @@ void TestBillTookReturns::partsGiveBackWhatTheBillTook()
     QFETCH(int, priceDigits);
     AppProperty::PriceDecimalDigits = priceDigits;
     const QJsonObject sold = soldBill(bills().value(bill), fraction, priceDigits);
-    const qint64 took = cents(sold.value("FAReceAmt").toDouble());
+    const qint64 took = cents(sold.value(wire::SaleDocument.amountKey).toDouble());
     const QJsonArray soldLines = sold.value("ProductList").toArray();
 
     // The lines add up to exactly what the bill took.
@@ -223,7 +225,8 @@ void TestBillTookReturns::partsGiveBackWhatTheBillTook()
                     now.append(line);
                 }
                 const QHash<QString, SaleReturnRules::SoldLine> loaded =
-                    SaleReturnRules::soldLines(now, sold.value("FAReceAmt").toDouble(), sold.value("FullReduAmt").toDouble());
+                    SaleReturnRules::soldLines(now, sold.value(wire::SaleDocument.amountKey).toDouble(),
+                                               sold.value("FullReduAmt").toDouble());
                 SaleReturnRules::SoldBill loadedBill;
                 loadedBill.took = took / 100.0;
                 loadedBill.refundedKnown = officeTells;

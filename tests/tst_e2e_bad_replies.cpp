@@ -13,6 +13,7 @@
 #include "SysDataDBHelper.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,7 +44,7 @@ Rewrite everyProduct(const QString &key, const QJsonValue &value)
 {
     return [key, value](const QString &reply) {
         QJsonObject answer = parse(reply);
-        QJsonArray rows = answer.value("Data").toArray();
+        QJsonArray rows = answer.value(wire::DataKey).toArray();
         for (int i = 0; i < rows.size(); ++i) {
             QJsonObject row = rows.at(i).toObject();
             if (value.isUndefined())
@@ -52,7 +53,7 @@ Rewrite everyProduct(const QString &key, const QJsonValue &value)
                 row.insert(key, value);
             rows.replace(i, row);
         }
-        answer.insert("Data", rows);
+        answer.insert(wire::DataKey, rows);
         return compact(answer);
     };
 }
@@ -138,7 +139,7 @@ void TestE2eBadReplies::scanFigures()
     LogOutAtEnd logOutAtEnd{till.counter};
     Sale *sale = till.logIn(account, 0);
     QVERIFY(sale);
-    replies.replace("queryProductByBarCode", everyProduct(key, value));
+    replies.replace(wire::request::QueryProductByBarCode.method, everyProduct(key, value));
 
     till.scan(Water);
     QStringList expected;
@@ -182,7 +183,8 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     // nothing.
     press(Qt::Key_F8);
     QVERIFY(remind->isVisible());
-    replies.replace("querySaleHangUpDetail", [](const QString &) { return QStringLiteral("<html>502 Bad Gateway</html>"); });
+    replies.replace(wire::request::QuerySaleHangUpDetail.method,
+                    [](const QString &) { return QStringLiteral("<html>502 Bad Gateway</html>"); });
     till.dialogs.clear();
     press(Qt::Key_F9);
     QCOMPARE(cartLines(sale), cart);
@@ -203,20 +205,20 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     const QStringList current = cartLines(sale);
     const QString saleId = quDan->property("SaleId").toString();
     // The long answer is made here, before the window is asked for it.
+    const wire::KnownRequest &detail = wire::request::QuerySaleHangUpDetail;
     QJsonObject answer = parse(till.backOffice().post(
-        "WSSale", "querySaleHangUpDetail",
-        compact({{"SaleId", saleId}, {"ContactId", AppProperty::userLoginInfo->ContactId}}),
-        "Sale/QuerySaleHangUpDetail"));
-    QJsonObject data = answer.value("Data").toObject();
+        detail.service, detail.method,
+        compact({{"SaleId", saleId}, {"ContactId", AppProperty::userLoginInfo->ContactId}}), detail.route));
+    QJsonObject data = answer.value(wire::DataKey).toObject();
     const QJsonObject first = data.value("SaleDetails").toArray().at(0).toObject();
     QVERIFY(!first.isEmpty());
     QJsonArray many;
     for (int i = 0; i < 10000; ++i)
         many.append(first);
     data.insert("SaleDetails", many);
-    answer.insert("Data", data);
+    answer.insert(wire::DataKey, data);
     const QString tooLong = compact(answer);
-    replies.replace("querySaleHangUpDetail", [tooLong](const QString &) { return tooLong; });
+    replies.replace(wire::request::QuerySaleHangUpDetail.method, [tooLong](const QString &) { return tooLong; });
     till.dialogs.clear();
     // Refused before any line was filled: the cart's model does not change at all (a
     // detail filled and then taken back would show here, however fast the machine).
@@ -232,7 +234,7 @@ void TestE2eBadReplies::parkedBillFromTheCountersCopy()
     QVERIFY(remind->isVisible());
     QCOMPARE(quDan->property("SaleId").toString(), saleId);
 
-    replies.replace("querySaleHangUpDetail", [](const QString &) { return QStringLiteral("null"); });
+    replies.replace(wire::request::QuerySaleHangUpDetail.method, [](const QString &) { return QStringLiteral("null"); });
     till.dialogs.clear();
     QVERIFY(QMetaObject::invokeMethod(sale, "directQuDan"));
     QVERIFY(till.dialogs.hasBanner(3, "取单失败"));
@@ -255,7 +257,8 @@ void TestE2eBadReplies::reprintWithoutABill()
     LogOutAtEnd logOutAtEnd{till.counter};
     Sale *sale = till.logIn("branch001", 0);
     QVERIFY(sale);
-    replies.replace("getLastSaleDetail", [](const QString &) { return QStringLiteral("{\"IsSuccess\":\"true\"}"); });
+    replies.replace(wire::request::GetLastSaleDetail.method,
+                    [](const QString &) { return QStringLiteral("{\"IsSuccess\":\"true\"}"); });
     press(Qt::Key_F12);
     QVERIFY(till.dialogs.hasBanner(2, "登录后您还没有销售，无法打印"));
     QVERIFY(!till.dialogs.hasBanner(1, "已提交打印"));

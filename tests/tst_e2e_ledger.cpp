@@ -24,6 +24,7 @@
 #include "TillCatalogue.h"
 #include "Seams.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ public:
             [this](const QString &s, const QString &m, const QString &p, const QString &r) {
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
-                    if (m == QLatin1String("addSale") && m_failSales > 0) {
+                    if (m == QLatin1String(wire::SaleDocument.method) && m_failSales > 0) {
                         --m_failSales;
                         return QStringLiteral("<html>502 Bad Gateway</html>");
                     }
@@ -76,7 +77,7 @@ public:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_office.isReachable())
                     ++m_counts[m];
-                if (m == QLatin1String("addSale") && m_loseReplies > 0) {
+                if (m == QLatin1String(wire::SaleDocument.method) && m_loseReplies > 0) {
                     --m_loseReplies;
                     return QString();
                 }
@@ -422,7 +423,7 @@ void TestE2eLedger::lostReplyFixesTheBill()
     QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("39.00"));
 
     QVERIFY(WidgetDriver::click(m_sale, "checkoutButton"));
-    QCOMPARE(m_counting->count("addSale"), 2);
+    QCOMPARE(m_counting->count(wire::SaleDocument.method), 2);
     QCOMPARE(booked(), QList<double>{39.0});
     QCOMPARE(WidgetDriver::findIn<QWidget>(m_sale, "totalAmt")->property("text").toString(), QString("0.00"));
     QCOMPARE(PendingBills().count(), 0);
@@ -459,7 +460,7 @@ void TestE2eLedger::threeBillsWhileAway()
     QVERIFY(WidgetDriver::waitFor([&] { return m_till->dialogs.hasBanner(1, "已补传3张销售单"); }, 10000));
     QVERIFY(WidgetDriver::waitFor([&] { return !line->isVisible(); }, 10000));
     QCOMPARE(booked(), (QList<double>{6.0, 6.0, 10.0}));
-    QCOMPARE(m_counting->count("addSale"), 3);
+    QCOMPARE(m_counting->count(wire::SaleDocument.method), 3);
     QCOMPARE(PendingBills().count(), 0);
 
     // The handover counts them as the cashier took them: 6.00 + 10.00 + 6.00 in cash.
@@ -485,13 +486,13 @@ void TestE2eLedger::officeAwayRefusals()
     const QString saleNo = sellColaAndTea();
     QVERIFY(!saleNo.isEmpty());
     m_counting->setLinkAway(true);
-    const int asked = m_counting->count("querySaleListForReturn");
+    const int asked = m_counting->count(wire::request::QuerySaleListForReturn.method);
 
     QPointer<AddSaleReturnBySale> window = lookUpForReturn(saleNo);
     QVERIFY(window);
     auto *billNo = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QVERIFY(m_till->dialogs.hasBanner(3, "无法连接后台，退货需要联网：网络连接失败，请检查网络"));
-    QCOMPARE(m_counting->count("querySaleListForReturn"), asked);
+    QCOMPARE(m_counting->count(wire::request::QuerySaleListForReturn.method), asked);
     QTest::keyClick(billNo, Qt::Key_Escape);
     QVERIFY(WidgetDriver::waitFor([&] { return !window; }, 10000));
 
@@ -613,13 +614,13 @@ void TestE2eLedger::couponsGoOnceAfterTheBill()
     QCOMPARE(m_till->dialogs.banners.count(qMakePair(3, QStringLiteral("保存销售单失败"))), 2);
     QCOMPARE(db.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {coupon}).toInt(), 0);
 
-    QCOMPARE(m_counting->count("ticketUsed"), 0);
-    QCOMPARE(m_counting->count("ticketPrint"), 0);
+    QCOMPARE(m_counting->count(StandIn::TicketUsed.method), 0);
+    QCOMPARE(m_counting->count(StandIn::TicketPrint.method), 0);
     confirmAgain();
-    QVERIFY(WidgetDriver::waitFor([&] { return m_counting->count("ticketPrint") == 1; }));
+    QVERIFY(WidgetDriver::waitFor([&] { return m_counting->count(StandIn::TicketPrint.method) == 1; }));
     QTest::qWait(200);
-    QCOMPARE(m_counting->count("ticketUsed"), 1);
-    QCOMPARE(m_counting->count("ticketPrint"), 1);
+    QCOMPARE(m_counting->count(StandIn::TicketUsed.method), 1);
+    QCOMPARE(m_counting->count(StandIn::TicketPrint.method), 1);
     QCOMPARE(booked(), QList<double>{30.0});
     QCOMPARE(db.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {coupon}).toInt(), 3);
     QCOMPARE(db.value("SELECT COUNT(*) FROM coupon").toInt(), couponsBefore + 1);
@@ -658,7 +659,7 @@ void TestE2eLedger::refusedKeptBillSetAside()
     QTest::qWait(300);
     for (const auto &banner : m_till->dialogs.banners)
         QVERIFY2(!banner.second.contains("等待上传") && !banner.second.contains("拒收"), qPrintable(banner.second));
-    QCOMPARE(m_counting->count("addSale"), 4);
+    QCOMPARE(m_counting->count(wire::SaleDocument.method), 4);
 }
 
 void TestE2eLedger::keptBillRefusedAsItLands_data()
@@ -724,11 +725,11 @@ void TestE2eLedger::keptBillRefusedAsItLands()
 
     // Nothing sends it again: the next bill goes alone.
     m_till->dialogs.clear();
-    const int posts = m_counting->count("addSale");
+    const int posts = m_counting->count(wire::SaleDocument.method);
     settle(Tea, 1);
     QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 2; }));
     QTest::qWait(300);
-    QCOMPARE(m_counting->count("addSale"), posts + 1);
+    QCOMPARE(m_counting->count(wire::SaleDocument.method), posts + 1);
     // The fixture's audit at the end reads the counter's refusal beside the office's record.
 }
 
@@ -762,7 +763,8 @@ void TestE2eLedger::keptBeforeMidnightBookedOnItsDay()
     QVERIFY(reopenSale());
     QVERIFY(WidgetDriver::waitFor([&] { return booked().size() == 1; }, 10000));
     QCOMPARE(db.value("SELECT create_date FROM sale_bill").toString(), yesterday.toString("yyyy-MM-dd") + "T23:50:00");
-    QCOMPARE(db.value("SELECT sale_no FROM sale_bill").toString(), "XS" + yesterday.toString("yyyyMMdd") + "0001");
+    QCOMPARE(db.value("SELECT sale_no FROM sale_bill").toString(),
+             wire::printedNumber(wire::SaleDocument, yesterday.toString("yyyyMMdd"), 1));
     QVERIFY(db.value("SELECT COUNT(*) FROM user_shift WHERE end_date IS NULL").toInt() == 1);
     QCOMPARE(db.value("SELECT shift_id FROM sale_bill").toString(),
              db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString());
@@ -804,7 +806,8 @@ void TestE2eLedger::keptReturnBookedInItsPeriod()
     QVERIFY(reopenSale());
     QVERIFY(WidgetDriver::waitFor([&] { return db.value("SELECT count(*) FROM sale_return").toInt() == 1; }, 10000));
     QCOMPARE(db.value("SELECT create_date FROM sale_return").toString(), yesterday.toString("yyyy-MM-dd") + " 23:50:00");
-    QCOMPARE(db.value("SELECT return_no FROM sale_return").toString(), "TH" + yesterday.toString("yyyyMMdd") + "0001");
+    QCOMPARE(db.value("SELECT return_no FROM sale_return").toString(),
+             wire::printedNumber(wire::ReturnDocument, yesterday.toString("yyyyMMdd"), 1));
     QCOMPARE(db.value("SELECT count(*) FROM user_shift WHERE end_date IS NULL AND shift_id <> ?", {period}).toInt(), 1);
     QCOMPARE(db.value("SELECT shift_id FROM sale_return").toString(),
              db.value("SELECT shift_id FROM user_shift WHERE end_date IS NULL").toString());

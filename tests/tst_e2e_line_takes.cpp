@@ -18,6 +18,7 @@
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -281,7 +282,8 @@ void TestE2eLineTakes::linesAreBookedAsShown()
     }
     QCOMPARE(booked, shown);
     QCOMPARE(sum, cents(amountDue));
-    QCOMPARE(bill.value("FAReceAmt").toDouble() + bill.value("FractionAmt").toDouble(), amountDue.toDouble());
+    QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble() + bill.value("FractionAmt").toDouble(),
+             amountDue.toDouble());
 }
 
 QTEST_MAIN(TestE2eLineTakes)

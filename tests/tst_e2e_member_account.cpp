@@ -31,6 +31,7 @@
 #include "TestHome.h"
 #include "WidgetDriver.h"
 #include "WindowKeys.h"
+#include "Wire.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -256,10 +257,10 @@ void TestE2eMemberAccount::ledgerHolds()
         QJsonObject document{{"ClientId", d.at(2).toString()}, {"FAReceAmt", d.at(3).toDouble()},
                              {"ReceAmt", d.at(4).toDouble()}, {"PreAmt", d.at(5).toDouble()}};
         if (sale) {
-            document.insert("ClientBillKey", key);
+            document.insert(wire::BillKey, key);
         } else {
-            document.insert("ClientReceiveKey", key);
-            document.insert("AmtCurReceive", 50.0);
+            document.insert(wire::ReceiveKey, key);
+            document.insert(wire::TopUpDocument.amountKey, 50.0);
         }
         QVERIFY(ledger.open(sale ? PendingBills::saleKind() : PendingBills::topUpKind(), document));
         QVERIFY(ledger.setState(key, PendingBills::State(d.at(1).toInt())));
@@ -377,7 +378,8 @@ void TestE2eMemberAccount::accountMovesOnlyAsShown()
         QVERIFY(!screen.digits.contains('3'));
 
     // The arrears: the shortfall the dialog asked about, and only with nothing left to spend.
-    const double arrears = money(bill.value("FAReceAmt").toDouble() - bill.value("ReceAmt").toDouble());
+    const double arrears =
+        money(bill.value(wire::SaleDocument.amountKey).toDouble() - bill.value("ReceAmt").toDouble());
     QCOMPARE(arrears > 0, outcome.endsWith("+arrears"));
     if (arrears > 0) {
         QCOMPARE(m_till->dialogs.confirms, QStringList{arrearsQuestion(arrears)});
@@ -402,7 +404,7 @@ void TestE2eMemberAccount::keptBillCountsAgainstTheMemberList()
 {
     QVERIFY(logIn("store001"));
     auto office = std::make_unique<RewrittenOffice>(m_till->backOffice());
-    office->add({"addSale", QString(), QStringLiteral("<html>502 Bad Gateway</html>"), false});
+    office->add({wire::SaleDocument.method, QString(), QStringLiteral("<html>502 Bad Gateway</html>"), false});
     QVERIFY(putMember("8800004"));
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
     QVERIFY(WidgetDriver::typeInto(m_sale, "noCodeCash", "80"));

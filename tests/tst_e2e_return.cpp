@@ -22,6 +22,7 @@
 #include "SaleReturn/SelectSaleList.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -53,7 +54,7 @@ public:
                 const QString reply = m_office.post(s, m, p, r);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_counts[m];
-                if (m == QLatin1String("addSaleReturn") && m_lose > 0) {
+                if (m == QLatin1String(wire::ReturnDocument.method) && m_lose > 0) {
                     --m_lose;
                     return QString();
                 }
@@ -236,7 +237,7 @@ void TestE2eReturn::returnAgainstABillInParts()
     // Space where the focus is now settles in the dialog, it opens no second one.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_VERIFY(!window);
-    QCOMPARE(counting.count("addSaleReturn"), 3);
+    QCOMPARE(counting.count(wire::ReturnDocument.method), 3);
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 2);
     QCOMPARE(db.value("SELECT bill_state FROM sale_bill").toString(), QStringLiteral("2"));
     QCOMPARE(db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {colaId}).toDouble(), colaStock + 3);
@@ -253,7 +254,7 @@ void TestE2eReturn::returnAgainstABillInParts()
     QTest::keyClick(scan, Qt::Key_Space);
     QVERIFY(till.dialogs.hasBanner(2, QStringLiteral("请选择商品")));
     QVERIFY(!window->findChild<SaleReturnCheckOut *>());
-    QCOMPARE(counting.count("addSaleReturn"), 3);
+    QCOMPARE(counting.count(wire::ReturnDocument.method), 3);
     QTest::keyClick(scan, Qt::Key_Escape);
     QTRY_VERIFY(!window);
 }

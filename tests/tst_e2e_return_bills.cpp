@@ -40,6 +40,7 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -378,11 +379,11 @@ void TestE2eReturnBills::unreadableBillSaysSoOnTheScreen()
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
     QVERIFY(loadBill(window, "XSDEMO01"));
-    office.replace(QStringLiteral("querySaleDetail"), [](const QString &reply) {
+    office.replace(wire::request::QuerySaleDetail.method, [](const QString &reply) {
         QJsonObject answer = StringUtil::QStringToQJson(reply);
-        QJsonObject data = answer.value("Data").toObject();
+        QJsonObject data = answer.value(wire::DataKey).toObject();
         data.insert("CashAmt", "一百");
-        answer.insert("Data", data);
+        answer.insert(wire::DataKey, data);
         return StringUtil::QJsonToQString(answer);
     });
     till.dialogs.clear();
@@ -418,7 +419,7 @@ void TestE2eReturnBills::leftOfTheBillWithoutItsRefunds()
     QVERIFY(sale);
     OneReplyReplaced office(till.backOffice());
     if (!refundsSent)
-        office.replace(QStringLiteral("querySaleDetail"), withoutRefundedKeys);
+        office.replace(wire::request::QuerySaleDetail.method, withoutRefundedKeys);
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
     QVERIFY(loadBill(window, "XSDEMO08"));
@@ -466,8 +467,8 @@ void TestE2eReturnBills::memberAccountAsTheCounterHoldsIt()
         // A sale of hers settled on this counter, not yet booked: open in the ledger.
         PendingBills ledger;
         QVERIFY(ledger.open(PendingBills::saleKind(),
-                            QJsonObject{{PendingBills::keyName(), key}, {"ClientId", member}, {"FAReceAmt", held},
-                                        {"ReceAmt", held}, {"PreAmt", held}, {"payType", "3"}}));
+                            QJsonObject{{PendingBills::keyName(), key}, {"ClientId", member},
+                                        {wire::SaleDocument.amountKey, held}, {"ReceAmt", held}, {"PreAmt", held}, {"payType", "3"}}));
     }
     QPointer<AddSaleReturnBySale> window = openReturn(sale);
     QVERIFY(window);
@@ -596,7 +597,7 @@ void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
         db.value("SELECT bill_json FROM sale_bill WHERE client_id = ? ORDER BY rowid DESC LIMIT 1", {clientId}).toString());
     const QString saleNo = sold.value("SaleNo").toString();
     QVERIFY(!saleNo.isEmpty());
-    const double due = sold.value("FAReceAmt").toDouble();
+    const double due = sold.value(wire::SaleDocument.amountKey).toDouble();
     const double paid = cash.toDouble();
     const double owed = money(due - paid);
     QVERIFY(owed > 0);
@@ -644,11 +645,12 @@ void TestE2eReturnBills::billSoldOnTheAccountGivesBackToIt()
         // account.
         const QVariantList row = db.rows("SELECT return_no, return_json FROM sale_return ORDER BY rowid DESC LIMIT 1").value(0);
         const QJsonObject booked = StringUtil::QStringToQJson(row.value(1).toString());
-        QCOMPARE(booked.value("FAReceAmt").toDouble(), refund);
+        QCOMPARE(booked.value(wire::ReturnDocument.amountKey).toDouble(), refund);
         QCOMPARE(booked.value("CashAmt").toDouble(), cashBack);
         QCOMPARE(booked.value("BankAmt").toDouble(), 0.0);
         QCOMPARE(booked.value("PreAmt").toDouble(), 0.0);
-        QCOMPARE(money(booked.value("FAReceAmt").toDouble() - booked.value("ReceAmt").toDouble()), money(toAccount));
+        QCOMPARE(money(booked.value(wire::ReturnDocument.amountKey).toDouble() - booked.value("ReceAmt").toDouble()),
+                 money(toAccount));
         const double after = officeAccount(till.officeDb(), code);
         QCOMPARE(after, money(before + toAccount));
         // What the return tells the back office is left on her stored value: nothing while she owes.
@@ -774,7 +776,7 @@ void TestE2eReturnBills::owedBillBackWhereArrearsAreNoLongerAllowed()
     FilePeek db(till.officeDb());
     const QVariantList row = db.rows("SELECT return_no, return_json FROM sale_return WHERE sale_id = ?", {saleId}).value(0);
     const QJsonObject booked = StringUtil::QStringToQJson(row.value(1).toString());
-    QCOMPARE(booked.value("FAReceAmt").toDouble(), 2.0);
+    QCOMPARE(booked.value(wire::ReturnDocument.amountKey).toDouble(), 2.0);
     QCOMPARE(booked.value("ReceAmt").toDouble(), 0.0);
     QCOMPARE(booked.value("CashAmt").toDouble() + booked.value("BankAmt").toDouble() + booked.value("PreAmt").toDouble(),
              0.0);

@@ -15,6 +15,7 @@
 #include "TestSeam.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
+#include "Wire.h"
 
 #include <QLineEdit>
 #include <mutex>
@@ -80,7 +81,7 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
         [&, backOffice](const QString &s, const QString &m, const QString &p, const QString &r) {
             const QString reply = backOffice->post(s, m, p, r);
             const QJsonObject parsed = StringUtil::QStringToQJson(reply);
-            const QString message = parsed.value(QStringLiteral("Message")).toString();
+            const QString message = parsed.value(wire::MessageKey).toString();
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 ++asked[m];
@@ -136,15 +137,15 @@ void TestE2eSale::employeeLoginOpensSellingWindow()
     // interval instead of their seconds.
     auto *selling = qobject_cast<Sale *>(sale);
     QVERIFY(WidgetDriver::waitFor([&] { return !TestSeam<Sale>::noCodeProductId(*selling).isEmpty(); }));
-    const int updateChecks = askedFor(QStringLiteral("checkUpdateData"));
-    const int statePolls = askedFor(QStringLiteral("getSobStateAndVersion"));
+    const int updateChecks = askedFor(StandIn::CheckUpdate.method);
+    const int statePolls = askedFor(wire::request::GetSobStateAndVersion.method);
     for (QTimer *timer : TestSeam<Sale>::pollingTimers(*selling)) {
         QVERIFY(timer && timer->isActive());
         timer->start(20);
     }
     QVERIFY(WidgetDriver::waitFor([&] {
-        return askedFor(QStringLiteral("checkUpdateData")) >= updateChecks + 3
-            && askedFor(QStringLiteral("getSobStateAndVersion")) >= statePolls + 3;
+        return askedFor(StandIn::CheckUpdate.method) >= updateChecks + 3
+            && askedFor(wire::request::GetSobStateAndVersion.method) >= statePolls + 3;
     }));
     for (QTimer *timer : TestSeam<Sale>::pollingTimers(*selling))
         timer->stop();

@@ -24,6 +24,7 @@
 
 #include "OnlinePay/RememberedPayWay.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -171,7 +172,7 @@ void TestE2eTopUp::spoilFirstSave(const QString &reply, bool forwarded)
     auto spoilt = std::make_shared<std::atomic<bool>>(false);
     MainControl::setChannel(
         [office, reply, forwarded, spoilt](const QString &s, const QString &m, const QString &p, const QString &r) {
-            if (m != QLatin1String("addClientReceive") || spoilt->exchange(true))
+            if (m != QLatin1String(wire::TopUpDocument.method) || spoilt->exchange(true))
                 return office->post(s, m, p, r);
             if (forwarded)
                 office->post(s, m, p, r);
@@ -301,7 +302,7 @@ void TestE2eTopUp::lostCashReplyKeptOrVoided()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(f);
     QCOMPARE(PendingBills().count(), 1);
-    const QString key = PendingBills().pending().first().value("ClientReceiveKey").toString();
+    const QString key = PendingBills().pending().first().value(wire::ReceiveKey).toString();
     QVERIFY(!key.isEmpty());
 
     m_till->dialogs.clear();
@@ -332,7 +333,7 @@ void TestE2eTopUp::paidUnsavedPostedAtTheNextStart()
     EmbeddedBackOffice *office = &m_till->backOffice();
     MainControl::setChannel(
         [office](const QString &s, const QString &m, const QString &p, const QString &r) {
-            return m == QLatin1String("addClientReceive") ? QString() : office->post(s, m, p, r);
+            return m == QLatin1String(wire::TopUpDocument.method) ? QString() : office->post(s, m, p, r);
         },
         [office] { return office->isReachable(); });
     QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "80.00", "0"));
@@ -377,7 +378,7 @@ void TestE2eTopUp::killedAfterAPaidFailure()
         EmbeddedBackOffice office(qEnvironmentVariable("TOPUP_CHILD_OFFICE"));
         MainControl::setChannel(
             [&office](const QString &s, const QString &m, const QString &p, const QString &r) {
-                return m == QLatin1String("addClientReceive") ? QString() : office.post(s, m, p, r);
+                return m == QLatin1String(wire::TopUpDocument.method) ? QString() : office.post(s, m, p, r);
             },
             [] { return true; });
         ScriptedDialogs dialogs;
@@ -490,7 +491,7 @@ void TestE2eTopUp::fromTheSellingWindow()
         code = "8800004";
     }
     if (way == "refused")
-        spoilFirstSave(R"({"IsSuccess":"false","Message":"网络繁忙"})", false);
+        spoilFirstSave(wire::failureText(QStringLiteral("网络繁忙")), false);
     putOnTheBill(code);
     const QStringList before{saleText("lbl_balance"), saleText("lblBalanceType"), saleText("lbl_balance_title")};
     const double bookedBefore = balanceOf(id);
@@ -630,7 +631,7 @@ void TestE2eTopUp::screenshots()
     QPointer<ClientPayForm> f = open(member(Zhao, "8800004", "赵雪", "-30.00", "0"));
     type(f, "tx_balance", "50");
     QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
-    const QJsonObject paid{{"IsSuccess", true}};
+    const QJsonObject paid{{wire::SuccessKey, true}};
     QMetaObject::invokeMethod(f, "slot_OnlinePayOver", Q_ARG(QJsonObject, paid));
     QTest::qWait(150);
     QVERIFY(m_sale->grab().save(dir + "/topup_dialog_paid_unsaved.png"));

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "ScriptedBackOffice.h"
+#include "Wire.h"
 
 #include <QDebug>
 #include <QSemaphore>
@@ -55,14 +56,14 @@ void TestHarness::logCaptureKeepsEveryLineFromTwoThreads()
 void TestHarness::scriptedOfficeRecordsEveryRequestFromTwoThreads()
 {
     ScriptedBackOffice office;
-    office.onSuccess(QStringLiteral("getLastDownloadTime"), QStringLiteral("2026-01-01 00:00:00"));
+    office.onSuccess(wire::request::GetLastDownloadTime.method, QStringLiteral("2026-01-01 00:00:00"));
     const int requests = 2000;
     onTwoThreadsAtOnce([&office](const QString &who) {
         for (int i = 0; i < requests; ++i)
-            office.answer(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"), who,
-                          QStringLiteral("Sale/getLastDownloadTime"));
+            office.answer(wire::request::GetLastDownloadTime.service, wire::request::GetLastDownloadTime.method, who,
+                          wire::request::GetLastDownloadTime.route);
     });
-    QCOMPARE(office.count(QStringLiteral("getLastDownloadTime")), 2 * requests);
+    QCOMPARE(office.count(wire::request::GetLastDownloadTime.method), 2 * requests);
     QVERIFY(office.refusals().isEmpty());
 }
 

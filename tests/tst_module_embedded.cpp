@@ -12,6 +12,7 @@
 #include "SysInitTask.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,10 +69,10 @@ void TestModuleEmbedded::accountLoginSynchroniseThenEmployeeLogin()
     home.createLoginDb();
     EmbeddedOffice office(home.filePath("office"));
 
-    QCOMPARE(login("store001", "wrong-pass", 1, {}, {}).value("IsSuccess"), QJsonValue(false));
+    QCOMPARE(login("store001", "wrong-pass", 1, {}, {}).value(wire::SuccessKey), QJsonValue(false));
 
     const QJsonObject merchant = login("store001", "888888", 1, {}, {});
-    QVERIFY2(merchant.value("IsSuccess").toBool(), qPrintable(StringUtil::QJsonToQString(merchant)));
+    QVERIFY2(ServerReply::isBoolSuccess(merchant), qPrintable(StringUtil::QJsonToQString(merchant)));
     const QString contactId = AppProperty::userLoginInfo->ContactId;
     QVERIFY(!contactId.isEmpty());
     QVERIFY(!AppProperty::userLoginInfo->SOBId.isEmpty());
@@ -91,7 +92,7 @@ void TestModuleEmbedded::accountLoginSynchroniseThenEmployeeLogin()
     QVERIFY(QFile::exists(SysInitTask().getDbFilePath()));
 
     const QJsonObject employee = login("1001", "583027", 2, contactId, "store001");
-    QVERIFY2(employee.value("IsSuccess").toBool(), qPrintable(StringUtil::QJsonToQString(employee)));
+    QVERIFY2(ServerReply::isBoolSuccess(employee), qPrintable(StringUtil::QJsonToQString(employee)));
     QCOMPARE(AppProperty::userLoginInfo->UserLoginName, QString("store001:1001"));
     QCOMPARE(AppProperty::isLoginType, 2);
     // The merchant account stays the one its employees log in under.
@@ -102,7 +103,7 @@ void TestModuleEmbedded::accountLoginSynchroniseThenEmployeeLogin()
     QSignalSpy spy(&check, &CheckUpdateData::checkUpdateDataResult);
     check.getCheckUpdateData(AppProperty::userLoginInfo->SOBId, "2000-01-01", AppProperty::userLoginInfo->UserId);
     QTRY_COMPARE(spy.size(), 1);
-    QVERIFY(spy.first().first().toJsonObject().value("IsSuccess").isBool());
+    QVERIFY(spy.first().first().toJsonObject().value(wire::SuccessKey).isBool());
 }
 
 void TestModuleEmbedded::slowBackOfficeLeavesTheWindowAlive()

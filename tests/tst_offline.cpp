@@ -21,6 +21,7 @@
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
+#include "Wire.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -44,9 +45,7 @@ const QString offlineText = QStringLiteral("网络连接失败，请检查网络
 
 QJsonObject printSettingRequest()
 {
-    return ServerReply::post(QStringLiteral("WSPrint"), QStringLiteral("getSettingByUserIdAndType"),
-                             {{QStringLiteral("ContactId"), QStringLiteral("x")}},
-                             QStringLiteral("Print/GetSettingByUserIdAndType"));
+    return ServerReply::post(wire::request::GetSettingByUserIdAndType, {{QStringLiteral("ContactId"), QStringLiteral("x")}});
 }
 
 void closeAllWindows()
@@ -91,7 +90,7 @@ void TestOffline::settingMakesTheOfficeUnreachable()
     QCOMPARE(HttpClient::getNetIsConnection(), online);
     QCOMPARE(ServerReply::isSuccess(printSettingRequest()), online);
     if (!online)
-        QCOMPARE(printSettingRequest().value(QStringLiteral("Message")).toString(), offlineText);
+        QCOMPARE(printSettingRequest().value(wire::MessageKey).toString(), offlineText);
 
     // A test can take it down and bring it back as well.
     office->setReachable(!online);
@@ -111,7 +110,7 @@ void TestOffline::requestObjectsFailOffline()
     QVERIFY(answered.wait(5000));
     const QJsonObject answer = answered.first().first().toJsonObject();
     QVERIFY(!ServerReply::isBoolSuccess(answer));
-    QVERIFY(!answer.value(QStringLiteral("Message")).toString().isEmpty());
+    QVERIFY(!answer.value(wire::MessageKey).toString().isEmpty());
 }
 
 void TestOffline::offlineLoginAndSplashThroughTheWindows()

@@ -109,7 +109,9 @@ void TestReportWindows::periodTypePerReader()
     Q_UNUSED(query);
     QStringList shapes;
     for (const auto &r : m_office->requests())
-        if (r.method == "queryTotalSaleDetail" || r.method == "getTotalSaleAmt" || r.method == "queryBillList") {
+        if (r.method == QLatin1String(wire::request::QueryTotalSaleDetail.method)
+            || r.method == QLatin1String(wire::request::GetTotalSaleAmt.method)
+            || r.method == QLatin1String(wire::request::QueryBillList.method)) {
             const QJsonValue type = r.paramsObject().value("Type");
             shapes << r.method + "=" + (type.isString() ? "text " + type.toString() : "number " + QString::number(type.toInt()));
         }

@@ -11,6 +11,7 @@
 #include "SysDataDBHelper.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -72,23 +73,24 @@ void TestSaleHangUp::init()
     const QMap<QString, QJsonObject> catalogue{{"1001", SaleCounter::plainProduct("p1", "1001", 20.0)},
                                                {"1002", SaleCounter::plainProduct("p2", "1002", 5.0)}};
     ScriptedBackOffice &office = m_counter->office;
-    office.onCall("queryProductByBarCode", [catalogue](const ScriptedBackOffice::Request &r) {
+    office.onCall(wire::request::QueryProductByBarCode.method, [catalogue](const ScriptedBackOffice::Request &r) {
         const QJsonObject row = catalogue.value(r.paramsObject().value("BarCode").toString());
-        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonArray{row}}, {"Message", ""}});
+        return StringUtil::QJsonToQString(
+            QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonArray{row}}, {wire::MessageKey, ""}});
     });
-    office.onSuccess("queryProductCanPointMain", true);
-    office.onSuccess("queryProductDiscount", QJsonObject{{"IsAllowDiscount", true}});
-    office.onSuccess("addSaleHangUp", "h-1");
+    office.onSuccess(wire::request::QueryProductCanPointMain.method, true);
+    office.onSuccess(wire::request::QueryProductDiscount.method, QJsonObject{{"IsAllowDiscount", true}});
+    office.onSuccess(wire::request::AddSaleHangUp.method, "h-1");
     QJsonObject parkedLine = SaleCounter::plainProduct("p2", "1002", 5.0);
     parkedLine.insert("SaleCount", 3);
     parkedLine.insert("SalePrice", 5.0);
     parkedLine.insert("SaleRemark", "");
     parkedLine.insert("FavType", 2);
-    office.onSuccess("querySaleHangUpDetail", QJsonObject{{"SaleDetails", QJsonArray{parkedLine}},
-                                                          {"FavAmt", 0},
-                                                          {"DiscountRate", 100},
-                                                          {"ClientId", ""},
-                                                          {"TotalPoints", 0}});
+    office.onSuccess(wire::request::QuerySaleHangUpDetail.method, QJsonObject{{"SaleDetails", QJsonArray{parkedLine}},
+                                                                              {"FavAmt", 0},
+                                                                              {"DiscountRate", 100},
+                                                                              {"ClientId", ""},
+                                                                              {"TotalPoints", 0}});
     AppProperty::IsAdmin = true;
     AppProperty::TICKETLIST.clear();
     QVERIFY(SaleCounter::openSale(m_sale));
@@ -122,20 +124,20 @@ QStringList TestSaleHangUp::stored() const
 void TestSaleHangUp::hangUpFailures_data()
 {
     QTest::addColumn<QJsonObject>("reply");
-    QTest::newRow("success without an id") << QJsonObject{{"IsSuccess", "true"}, {"Message", ""}};
-    QTest::newRow("success with an empty id") << QJsonObject{{"IsSuccess", "true"}, {"Data", ""}};
-    QTest::newRow("JSON true is not this reply's success") << QJsonObject{{"IsSuccess", true}, {"Data", "h-2"}};
-    QTest::newRow("refused") << QJsonObject{{"IsSuccess", "false"}, {"Message", "busy"}};
+    QTest::newRow("success without an id") << QJsonObject{{wire::SuccessKey, "true"}, {wire::MessageKey, ""}};
+    QTest::newRow("success with an empty id") << QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, ""}};
+    QTest::newRow("JSON true is not this reply's success") << QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, "h-2"}};
+    QTest::newRow("refused") << wire::failure("busy");
 }
 
 void TestSaleHangUp::hangUpFailures()
 {
     QFETCH(QJsonObject, reply);
-    m_counter->office.on("addSaleHangUp", reply);
+    m_counter->office.on(wire::request::AddSaleHangUp.method, reply);
     scan("1001");
     AppProperty::TICKETLIST = {card("C1")};
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
-    QCOMPARE(m_counter->office.count("addSaleHangUp"), 1);
+    QCOMPARE(m_counter->office.count(wire::request::AddSaleHangUp.method), 1);
     QVERIFY(m_dialogs->hasBanner(3, "挂单失败"));
     QCOMPARE(lines(), 1);
     QVERIFY(!parked());
@@ -153,11 +155,11 @@ void TestSaleHangUp::secondHangUpDeclined()
     m_dialogs->queueConfirmAnswer(2);
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
     QCOMPARE(m_dialogs->confirms.last(), QString("您现在有一挂单未处理，再次挂单会将上一挂单删除。是否继续挂单？"));
-    QCOMPARE(m_counter->office.count("addSaleHangUp"), 1);
+    QCOMPARE(m_counter->office.count(wire::request::AddSaleHangUp.method), 1);
     QCOMPARE(lines(), 1);
     // F9 on a cart with lines asks; nothing else is sent before the answer.
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
-    QCOMPARE(m_counter->office.count("querySaleHangUpDetail"), 0);
+    QCOMPARE(m_counter->office.count(wire::request::QuerySaleHangUpDetail.method), 0);
 }
 
 void TestSaleHangUp::swapHandsEachBillItsCards()
@@ -173,9 +175,9 @@ void TestSaleHangUp::swapHandsEachBillItsCards()
     const QList<ScriptedBackOffice::Request> sent = m_counter->office.requests();
     int detail = -1, hangUp = -1;
     for (int i = 0; i < sent.size(); ++i) {
-        if (sent.at(i).method == "querySaleHangUpDetail")
+        if (sent.at(i).method == QLatin1String(wire::request::QuerySaleHangUpDetail.method))
             detail = i;
-        if (sent.at(i).method == "addSaleHangUp")
+        if (sent.at(i).method == QLatin1String(wire::request::AddSaleHangUp.method))
             hangUp = i;
     }
     QVERIFY(detail >= 0 && detail < hangUp);
@@ -194,7 +196,7 @@ void TestSaleHangUp::swapWithFailingHangUp()
     scan("1001");
     scan("1001");
     AppProperty::TICKETLIST = {card("C1")};
-    m_counter->office.onFailure("addSaleHangUp", "busy");
+    m_counter->office.onFailure(wire::request::AddSaleHangUp.method, "busy");
     QVERIFY(QMetaObject::invokeMethod(m_sale.get(), "swapQuDan"));
     QVERIFY(m_dialogs->hasBanner(3, "挂单失败"));
     QCOMPARE(lines(), 1);
@@ -218,13 +220,13 @@ void TestSaleHangUp::parkedButNotStoredHere()
 
     scan("1002");
     AppProperty::TICKETLIST = {card("C1")};
-    m_counter->office.onSuccess("addSaleHangUp", "h-2");
+    m_counter->office.onSuccess(wire::request::AddSaleHangUp.method, "h-2");
     SysDataDBHelper db;
     QVERIFY(db.exeSQL("CREATE TRIGGER refuse BEFORE INSERT ON z_ProductState"
                       " BEGIN SELECT RAISE(ABORT, 'refused'); END",
                       {}));
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
-    QCOMPARE(m_counter->office.count("addSaleHangUp"), 2);
+    QCOMPARE(m_counter->office.count(wire::request::AddSaleHangUp.method), 2);
     QVERIFY(!m_dialogs->hasBanner(3, "挂单失败"));
     QVERIFY(m_dialogs->hasBanner(3, "挂单已存后台，本机留存失败：请在关闭程序前取单"));
     QCOMPARE(lines(), 0);
@@ -234,7 +236,7 @@ void TestSaleHangUp::parkedButNotStoredHere()
     QCOMPARE(db.query("SELECT * FROM z_ProductState WHERE name='HangUpBill'").size(), 0);
 
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
-    QCOMPARE(m_counter->office.requestsFor("querySaleHangUpDetail").last().paramsObject().value("SaleId").toString(),
+    QCOMPARE(m_counter->office.requestsFor(wire::request::QuerySaleHangUpDetail.method).last().paramsObject().value("SaleId").toString(),
              QString("h-2"));
     QCOMPARE(lines(), 1);
     QVERIFY(!parked());
@@ -249,9 +251,9 @@ void TestSaleHangUp::retrievedMember_data()
     QTest::addColumn<bool>("failed");
     const QJsonArray member{QJsonObject{{"ClientName", "王小明"}, {"TotalPoints", 120}, {"ClientCode", "8800001"},
                                         {"PreAmt", -12.5}}};
-    QTest::newRow("owing member") << QJsonObject{{"IsSuccess", "true"}, {"Data", member}}
+    QTest::newRow("owing member") << QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, member}}
                                   << QStringList{"王小明", "120", "8800001", "欠款", "12.50"} << false;
-    QTest::newRow("member request fails") << QJsonObject{{"IsSuccess", "false"}, {"Message", "x"}}
+    QTest::newRow("member request fails") << wire::failure("x")
                                           << QStringList{} << true;
 }
 
@@ -266,13 +268,13 @@ void TestSaleHangUp::retrievedMember()
     parkedLine.insert("SaleCount", 3);
     parkedLine.insert("SalePrice", 5.0);
     parkedLine.insert("SaleRemark", "");
-    m_counter->office.onSuccess("querySaleHangUpDetail",
+    m_counter->office.onSuccess(wire::request::QuerySaleHangUpDetail.method,
                                 QJsonObject{{"SaleDetails", QJsonArray{parkedLine}}, {"FavAmt", 0}, {"DiscountRate", 100},
                                             {"ClientId", "m-1"}, {"TotalPoints", 15}});
-    m_counter->office.on("getClientInfoByClientId", reply);
+    m_counter->office.on(wire::request::GetClientInfoByClientId.method, reply);
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
     QCOMPARE(lines(), 1);
-    QCOMPARE(m_counter->office.requestsFor("getClientInfoByClientId").at(0).paramsObject().value("ClientId").toString(),
+    QCOMPARE(m_counter->office.requestsFor(wire::request::GetClientInfoByClientId.method).at(0).paramsObject().value("ClientId").toString(),
              QString("m-1"));
     // The bill's own points stand over what the totals computed.
     QCOMPARE(m_sale->findChild<QLabel *>("integral")->text(), QString("15"));
@@ -294,7 +296,7 @@ void TestSaleHangUp::accountSetNotOpen()
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F8);
     AppProperty::userLoginInfo->SOBState = QStringLiteral("1");
     QVERIFY(m_dialogs->confirms.isEmpty());
-    QCOMPARE(m_counter->office.count("addSaleHangUp"), 0);
+    QCOMPARE(m_counter->office.count(wire::request::AddSaleHangUp.method), 0);
     QCOMPARE(lines(), 1);
     // Nothing parked: F9 says so.
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F9);
