@@ -7,6 +7,7 @@
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QDate>
 #include <QFile>
@@ -19,10 +20,9 @@
 
 namespace {
 
-QJsonObject ask(const QString &service, const QString &method, const QJsonObject &params, const QString &route)
+QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(service, method,
-                                                                        StringUtil::QJsonToQString(params), route));
+    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(request, StringUtil::QJsonToQString(params)));
 }
 
 QJsonObject merchant(int index)
@@ -47,22 +47,21 @@ QString memberId(const QString &code)
 
 QJsonObject findMembers(const QString &key, int storeIndex = 0)
 {
-    return ask("WSClient", "getClientInfoByPhoneOrCode", {{"ClientKey", key}, {"ContactId", store(storeIndex)}},
-               "Client/GetClientInfoByPhoneOrCode");
+    return ask(wire::request::GetClientInfoByPhoneOrCode, {{"ClientKey", key}, {"ContactId", store(storeIndex)}});
 }
 
 QStringList codes(const QJsonObject &reply)
 {
     QStringList list;
-    for (const QJsonValue &m : reply.value("Data").toArray())
+    for (const QJsonValue &m : reply.value(wire::DataKey).toArray())
         list << m.toObject().value("ClientCode").toString();
     return list;
 }
 
 QJsonObject rankNamed(const QString &name)
 {
-    const QJsonObject reply = ask("WSClient", "getRankList", {{"ContactId", store()}}, "Client/GetRankList");
-    for (const QJsonValue &r : reply.value("Data").toArray())
+    const QJsonObject reply = ask(wire::request::GetRankList, {{"ContactId", store()}});
+    for (const QJsonValue &r : reply.value(wire::DataKey).toArray())
         if (r.toObject().value("RankName").toString() == name)
             return r.toObject();
     return QJsonObject();
@@ -78,19 +77,18 @@ QJsonObject newMember(const QString &code)
 
 QJsonObject add(const QJsonObject &params)
 {
-    return ask("WSClient", "addClientInfo", params, "Client/AddClientInfo");
+    return ask(wire::request::AddClientInfo, params);
 }
 
 QJsonObject edit(const QJsonObject &params)
 {
-    return ask("WSClient", "editInfo", params, "Client/editInfo");
+    return ask(wire::request::EditInfo, params);
 }
 
 QJsonObject member(const QString &id)
 {
-    return ask("WSClient", "getClientInfoByClientId", {{"ClientId", id}, {"ContactId", store()}},
-               "Client/getClientInfoByClientId")
-        .value("Data").toArray().at(0).toObject();
+    return ask(wire::request::GetClientInfoByClientIdLowerRoute, {{"ClientId", id}, {"ContactId", store()}})
+        .value(wire::DataKey).toArray().at(0).toObject();
 }
 
 } // namespace
@@ -162,13 +160,13 @@ void TestBackOfficeMembers::lookUp()
     QFETCH(QString, key);
     QFETCH(QStringList, found);
     const QJsonObject reply = findMembers(key);
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
+    QVERIFY(ServerReply::isSuccess(reply));
     QCOMPARE(codes(reply), found);
 }
 
 void TestBackOfficeMembers::lookUpCarriesTheServerForm()
 {
-    const QJsonObject m = findMembers("8800002").value("Data").toArray().at(0).toObject();
+    const QJsonObject m = findMembers("8800002").value(wire::DataKey).toArray().at(0).toObject();
     for (const char *key : {"ClientId", "ClientCode", "ClientName", "ClientTel", "RankName", "ClientRemark", "ClientBirth"})
         QVERIFY2(m.value(key).isString(), key);
     for (const char *key : {"DiscountRate", "BirthType", "IsOpenMicro", "ClientState", "TotalPoints", "PreAmt",
@@ -192,24 +190,23 @@ void TestBackOfficeMembers::weChatFlag()
 {
     QFETCH(int, storeIndex);
     QFETCH(bool, open);
-    const QJsonObject reply = ask("WSClient", "judgeTheMicroIsOpen", {{"ContactId", store(storeIndex)}},
-                                  "WSClient/judgeTheMicroIsOpen");
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
-    QCOMPARE(reply.value("Data").toObject().value("IsOpen"), QJsonValue(open));
+    const QJsonObject reply = ask(wire::request::JudgeTheMicroIsOpen, {{"ContactId", store(storeIndex)}});
+    QVERIFY(ServerReply::isSuccess(reply));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("IsOpen"), QJsonValue(open));
 }
 
 void TestBackOfficeMembers::ranksAreTexts()
 {
-    const QJsonObject reply = ask("WSClient", "getRankList", {{"ContactId", store()}}, "Client/GetRankList");
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
-    const QJsonArray ranks = reply.value("Data").toArray();
+    const QJsonObject reply = ask(wire::request::GetRankList, {{"ContactId", store()}});
+    QVERIFY(ServerReply::isSuccess(reply));
+    const QJsonArray ranks = reply.value(wire::DataKey).toArray();
     QCOMPARE(ranks.size(), 3);
     for (const QJsonValue &v : ranks)
         for (const char *key : {"RankId", "RankName", "DiscountRateStr", "DiscountRate"})
             QVERIFY2(v.toObject().value(key).isString(), key);
     QCOMPARE(rankNamed("银卡会员").value("DiscountRate"), QJsonValue("95"));
-    const QJsonObject def = ask("WSClient", "getDefaultRank", {{"ContactId", store()}}, "Client/GetDefaultRank")
-                                .value("Data").toObject();
+    const QJsonObject def = ask(wire::request::GetDefaultRank, {{"ContactId", store()}})
+                                .value(wire::DataKey).toObject();
     QCOMPARE(def.value("RankName"), QJsonValue("普通会员"));
     QCOMPARE(def.value("DiscountRate"), QJsonValue("100"));
     QVERIFY(def.value("RankId").isString() && !def.value("RankId").toString().isEmpty());
@@ -240,19 +237,19 @@ void TestBackOfficeMembers::addRefuses()
     QJsonObject params = newMember("NEW0001");
     params.insert(key, value);
     const QJsonObject reply = add(params);
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue("false"));
-    QCOMPARE(reply.value("Message").toString(), message);
+    QCOMPARE(reply.value(wire::SuccessKey), QJsonValue("false"));
+    QCOMPARE(reply.value(wire::MessageKey).toString(), message);
     QCOMPARE(codes(findMembers("NEW0001")), QStringList{});
 }
 
 void TestBackOfficeMembers::addAnswersIdAndDate()
 {
     const QJsonObject reply = add(newMember("NEW0001"));
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
-    const QJsonObject data = reply.value("Data").toObject();
+    QVERIFY(ServerReply::isSuccess(reply));
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
     const QString id = data.value("ClientId").toString();
     QVERIFY(!id.isEmpty());
-    QCOMPARE(reply.value("Message").toString(), id);
+    QCOMPARE(reply.value(wire::MessageKey).toString(), id);
     QVERIFY(data.value("CreateDate").toString().contains('T'));
     const QJsonObject m = member(id);
     QCOMPARE(m.value("ClientCode"), QJsonValue("NEW0001"));
@@ -262,23 +259,23 @@ void TestBackOfficeMembers::addAnswersIdAndDate()
     QCOMPARE(m.value("ClientBirth"), QJsonValue("3-5"));
     // The same card again is refused; a member without a birthday is fine.
     QJsonObject again = newMember("NEW0001");
-    QCOMPARE(add(again).value("Message").toString(), QStringLiteral("会员卡号已存在"));
+    QCOMPARE(add(again).value(wire::MessageKey).toString(), QStringLiteral("会员卡号已存在"));
     QJsonObject noBirth = newMember("NEW0002");
     noBirth.remove("ClientBirth");
-    QCOMPARE(add(noBirth).value("IsSuccess"), QJsonValue("true"));
+    QVERIFY(ServerReply::isSuccess(add(noBirth)));
 }
 
 void TestBackOfficeMembers::inUse()
 {
     auto isUse = [](const QString &id) {
-        return ask("WSClient", "isUseOfClientId", {{"ClientId", id}}, "Client/isUseOfClientId");
+        return ask(wire::request::IsUseOfClientId, {{"ClientId", id}});
     };
     const QString id = memberId("8800004");
-    QCOMPARE(isUse(id).value("IsSuccess"), QJsonValue("true"));
-    QCOMPARE(isUse(id).value("Data").toObject().value("IsUse"), QJsonValue(false));
+    QVERIFY(ServerReply::isSuccess(isUse(id)));
+    QCOMPARE(isUse(id).value(wire::DataKey).toObject().value("IsUse"), QJsonValue(false));
     markInUse(id);
-    QCOMPARE(isUse(id).value("Data").toObject().value("IsUse"), QJsonValue(true));
-    QCOMPARE(isUse("nobody").value("IsSuccess"), QJsonValue("false"));
+    QCOMPARE(isUse(id).value(wire::DataKey).toObject().value("IsUse"), QJsonValue(true));
+    QCOMPARE(isUse("nobody").value(wire::SuccessKey), QJsonValue("false"));
 }
 
 void TestBackOfficeMembers::editing_data()
@@ -314,8 +311,8 @@ void TestBackOfficeMembers::editing()
                                     {"ClientBirth", "02-31"}, {"BirthType", 1}, {"ClientTel", ""},
                                     {"RankId", rankId == "gold" ? rankNamed("金卡会员").value("RankId") : QJsonValue("")},
                                     {"Rate", 88}, {"InitPoints", 99}});
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue(success ? "true" : "false"));
-    QCOMPARE(reply.value("Message").toString(), message);
+    QCOMPARE(reply.value(wire::SuccessKey), QJsonValue(success ? "true" : "false"));
+    QCOMPARE(reply.value(wire::MessageKey).toString(), message);
     const QJsonObject m = member(id);
     QCOMPARE(m.value("ClientCode").toString(), expCode);
     QCOMPARE(m.value("TotalPoints").toDouble(), expPoints);
@@ -326,16 +323,16 @@ void TestBackOfficeMembers::editing()
         QCOMPARE(m.value("BirthType").toInt(), 1);
     }
     QCOMPARE(edit({{"ClientId", "nobody"}, {"ClientName", "x"}, {"ClientCode", "X1"}, {"Rate", 90}, {"InitPoints", 0}})
-                 .value("Message").toString(),
+                 .value(wire::MessageKey).toString(),
              QStringLiteral("会员不存在"));
 }
 
 void TestBackOfficeMembers::pointsAnswerNamesItsMember()
 {
     const QString id = memberId("8800002");
-    const QJsonObject reply = ask("WSModule", "getClientInfo", {{"ClientId", id}}, "Client/GetClientPointAndPreAmt");
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue(true));
-    const QJsonObject info = reply.value("Data").toObject().value("ClientInfo").toObject();
+    const QJsonObject reply = ask(wire::requestOf(StandIn::ClientPoint), {{"ClientId", id}});
+    QVERIFY(ServerReply::isBoolSuccess(reply));
+    const QJsonObject info = reply.value(wire::DataKey).toObject().value("ClientInfo").toObject();
     QCOMPARE(info.value("ClientId"), QJsonValue(id));
     QCOMPARE(info.value("preamt").toDouble(), 0.0);
     QCOMPARE(info.value("receamt").toDouble(), 30.0);
@@ -351,7 +348,7 @@ void TestBackOfficeMembers::birthdayIsToday()
     QCOMPARE(edit({{"ClientId", memberId("8800005")}, {"ClientName", "孙悦"}, {"ClientCode", "8800005"},
                    {"ClientBirth", "1-1"}, {"BirthType", 0}, {"ClientTel", ""}, {"RankId", ""}, {"Rate", 100},
                    {"InitPoints", 50}})
-                 .value("IsSuccess"),
+                 .value(wire::SuccessKey),
              QJsonValue("true"));
     m_office.reset();
     m_office.reset(new EmbeddedOffice(m_home->path()));

@@ -11,6 +11,7 @@
 #include "ShiftOffice.h"
 #include "StringUtil.h"
 #include "TestBooks.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,43 +63,42 @@ struct Till
     }
     // Asked as a server's front asks: from what the office keeps where it answers so, else
     // through its books.
-    EmbeddedBackOffice::Served served(const char *service, const char *method, const char *route,
-                                      const QJsonObject &params, bool *kept = nullptr) const
+    EmbeddedBackOffice::Served served(const wire::KnownRequest &request, const QJsonObject &params,
+                                      bool *kept = nullptr) const
     {
         const QByteArray body = QJsonDocument(params).toJson(QJsonDocument::Compact);
+        const QLatin1String service(request.service), method(request.method), route(request.route);
         EmbeddedBackOffice::Served answer;
-        const bool fromKept = office->answerKept(QLatin1String(service), QLatin1String(method), body,
-                                                 QLatin1String(route), token, QString(), &answer);
+        const bool fromKept = office->answerKept(service, method, body, route, token, QString(), &answer);
         if (kept)
             *kept = fromKept;
-        return fromKept ? answer
-                        : office->serve(QLatin1String(service), QLatin1String(method), body, QLatin1String(route), token);
+        return fromKept ? answer : office->serve(service, method, body, route, token);
     }
-    int status(const char *service, const char *method, const char *route, const QJsonObject &params = {}) const
+    int status(const wire::KnownRequest &request, const QJsonObject &params = {}) const
     {
-        return served(service, method, route, params).status;
+        return served(request, params).status;
     }
     // What the till's selling window polls: whether the store's data changed since a time.
     QString changedSince(const QString &since) const
     {
-        return ask("WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+        return ask(wire::requestOf(StandIn::CheckUpdate),
                    {{"SOBId", sobId}, {"LastDownloadTime", since}, {"UserId", userId}})
-            .value("Message")
+            .value(wire::MessageKey)
             .toString();
     }
     // What its catalogue copy polls: the store's change mark now.
     qint64 catalogueMark() const
     {
-        return qint64(ask("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"Since", 0}})
-                          .value("Data")
+        return qint64(ask(wire::request::DownloadCatalogue, {{"Since", 0}})
+                          .value(wire::DataKey)
                           .toObject()
                           .value("Mark")
                           .toDouble(-1));
     }
 
-    QJsonObject ask(const char *service, const char *method, const char *route, const QJsonObject &params) const
+    QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params) const
     {
-        return StringUtil::QStringToQJson(served(service, method, route, params).body);
+        return StringUtil::QStringToQJson(served(request, params).body);
     }
     QJsonObject counter() const
     {
@@ -106,10 +106,10 @@ struct Till
     }
     QJsonObject topUp(double amount) const
     {
-        return ask("WSClient", "addClientReceive", "Client/addClientReceive",
-                   {{"ContactId", store}, {"SOBId", sobId}, {"CreateUserId", userId}, {"DeviceId", deviceId},
-                    {"ClientId", member}, {"AmtCurReceive", amount}, {"FavAmt", 0.0}, {"TopUpType", 1},
-                    {"ClientReceiveKey", newKey()}});
+        return ask(wire::requestOf(wire::TopUpDocument),
+                   {{"ContactId", store}, {"SOBId", sobId}, {wire::TopUpDocument.userKey, userId},
+                    {"DeviceId", deviceId}, {"ClientId", member}, {wire::TopUpDocument.amountKey, amount},
+                    {"FavAmt", 0.0}, {"TopUpType", 1}, {wire::TopUpDocument.keyName, newKey()}});
     }
     // A bill of one piece of the demo's water: a guest's in cash, or the member's from her
     // stored value.
@@ -117,15 +117,15 @@ struct Till
     {
         const double price = water.value("SalePrice").toDouble();
         QJsonObject params = counter();
-        const QJsonObject figures{{"SaleAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price},
+        const QJsonObject figures{{"SaleAmt", price}, {wire::SaleDocument.amountKey, price}, {"ReceAmt", price},
                                   {"CashAmt", member ? 0.0 : price}, {"BankAmt", 0.0}, {"PreAmt", member ? price : 0.0},
                                   {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", 0.0},
                                   {"FractionAmt", 0.0}, {"DiscountRate", 100.0}, {"TotalPoints", 0.0},
                                   {"ClientId", member ? this->member : QString()}, {"payType", member ? "3" : "1"},
-                                  {"ClientBillKey", newKey()}, {"ProductList", QJsonArray{water}}};
+                                  {wire::SaleDocument.keyName, newKey()}, {"ProductList", QJsonArray{water}}};
         for (auto it = figures.begin(); it != figures.end(); ++it)
             params.insert(it.key(), it.value());
-        return ask("WSSale", "addSale", "Sale/AddSale", params);
+        return ask(wire::requestOf(wire::SaleDocument), params);
     }
 };
 
@@ -234,20 +234,20 @@ Till TestBackOfficeStores::logIn(EmbeddedBackOffice &office, const QString &boss
     Till till;
     till.office = &office;
     till.store = store;
-    const QJsonObject reply = StringUtil::QStringToQJson(office.serve("WSModule", "userLogin",
+    const QJsonObject reply = StringUtil::QStringToQJson(office.serve(StandIn::Service, StandIn::Login.method,
                                                   QJsonDocument(QJsonObject{{"UserName", "1001"}, {"Password", "583027"},
                                                                             {"LoginType", 2}, {"ContactId", store},
                                                                             {"BossLoginName", boss},
-                                                                            {"DeviceKey", newKey()}})
+                                                                            {wire::DeviceKeyKey, newKey()}})
                                                       .toJson(QJsonDocument::Compact),
-                                                  "Login/UserLogin", QString())
+                                                  StandIn::Login.route, QString())
                                          .body);
-    const QJsonObject login = reply.value("Data").toObject();
-    till.token = login.value("Token").toString();
+    const QJsonObject login = reply.value(wire::DataKey).toObject();
+    till.token = wire::tokenOf(reply);
     till.sobId = login.value("SOBId").toString();
     till.userId = login.value("UserId").toString();
     till.deviceId = login.value("DeviceId").toString();
-    if (!booked(till.ask("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", till.counter())))
+    if (!booked(till.ask(wire::request::StartUserShiftInfo, till.counter())))
         till.token.clear();
     bo::Connection db(QStringLiteral("stores-member-") + newKey(), m_first->databasePath());
     till.member = db.scalar("SELECT client_id FROM client WHERE contact_id = ? AND client_code = ?", {store, memberCode})
@@ -312,7 +312,7 @@ void TestBackOfficeStores::aStoresWriterWaitsOnlyForItsOwn()
         post.letGo(false);
     }
     QTRY_VERIFY(post.done);
-    QVERIFY2(booked(post.reply), qPrintable(post.reply.value("Message").toString()));
+    QVERIFY2(booked(post.reply), qPrintable(post.reply.value(wire::MessageKey).toString()));
     QCOMPARE(waiting(), 0);
 }
 
@@ -410,20 +410,22 @@ void TestBackOfficeStores::textsAreBookedAsTheyCame()
     line.insert("ProductRemark", odd);
     QJsonObject params = till.counter();
     const double price = line.value("SalePrice").toDouble();
-    const QJsonObject figures{{"SaleAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price}, {"CashAmt", price},
+    const QJsonObject figures{{"SaleAmt", price}, {wire::SaleDocument.amountKey, price}, {"ReceAmt", price},
+                              {"CashAmt", price},
                               {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0},
                               {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
                               {"TotalPoints", 0.0}, {"ClientId", ""}, {"payType", "1"},
-                              {"ClientBillKey", odd}, {"ProductList", QJsonArray{line}}};
+                              {wire::SaleDocument.keyName, odd}, {"ProductList", QJsonArray{line}}};
     for (auto it = figures.begin(); it != figures.end(); ++it)
         params.insert(it.key(), it.value());
-    const QJsonObject first = till.ask("WSSale", "addSale", "Sale/AddSale", params);
-    QVERIFY2(booked(first), qPrintable(first.value("Message").toString()));
+    const QJsonObject first = till.ask(wire::requestOf(wire::SaleDocument), params);
+    QVERIFY2(booked(first), qPrintable(first.value(wire::MessageKey).toString()));
     // Its repeat is found by the key as it came.
-    const QJsonObject again = till.ask("WSSale", "addSale", "Sale/AddSale", params);
-    QCOMPARE(again.value("Data").toObject().value("SaleNo"), first.value("Data").toObject().value("SaleNo"));
+    const QJsonObject again = till.ask(wire::requestOf(wire::SaleDocument), params);
+    QCOMPARE(again.value(wire::DataKey).toObject().value("SaleNo"),
+             first.value(wire::DataKey).toObject().value("SaleNo"));
     bo::Connection db(QStringLiteral("stores-texts"), m_books);
-    const QString saleId = first.value("Data").toObject().value("SaleId").toString();
+    const QString saleId = first.value(wire::DataKey).toObject().value("SaleId").toString();
     QCOMPARE(db.scalar("SELECT client_key FROM sale_client_key WHERE sale_id = ?", {saleId}).toString(), odd);
     const QJsonObject stored = StringUtil::QStringToQJson(db.scalar("SELECT line_json FROM sale_line WHERE sale_id = ?", {saleId}).toString());
     QCOMPARE(stored.value("ProductName").toString(), odd);
@@ -615,7 +617,7 @@ void TestBackOfficeStores::aDocumentWhoseReadsChangedIsDecidedAgain()
     QVERIFY(!post.done);
     post.letGo(true);
     QTRY_VERIFY(post.done);
-    QVERIFY2(booked(post.reply), qPrintable(post.reply.value("Message").toString()));
+    QVERIFY2(booked(post.reply), qPrintable(post.reply.value(wire::MessageKey).toString()));
     QCOMPARE(balance(), before + 500 + 1000);
 }
 
@@ -651,16 +653,17 @@ void TestBackOfficeStores::aChangeReachesTheOtherOffice()
         const bo::Row setting = db.selectOne("SELECT id, value FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'",
                                              {Store});
         QVERIFY(!setting.isEmpty());
-        const QJsonObject saved = changing.ask("WSCommon", "saveSysConfig", "Config/SaveSysConfig",
-                                               {{"Id", setting.value("id").toString()}, {"ConfigCode", "OpenKeyboard"},
+        const QJsonObject saved = changing.ask(wire::request::SaveSysConfig,
+                                               {{"Id", setting.value("id").toString()},
+                                                {"ConfigCode", wire::OpenKeyboardSetting},
                                                 {"ConfigValue", setting.value("value").toString() == "1" ? "0" : "1"}});
-        QVERIFY2(booked(saved), qPrintable(saved.value("Message").toString()));
+        QVERIFY2(booked(saved), qPrintable(saved.value(wire::MessageKey).toString()));
     } else if (change == "data") {
         letGoForAnotherProgram();
         db.exec("UPDATE account_set SET data_changed_at = ? WHERE contact_id = ?", {bo::nowStampText(), Store});
     } else if (change == "sale") {
         const QJsonObject sold = changing.bill(water(Store), false);
-        QVERIFY2(booked(sold), qPrintable(sold.value("Message").toString()));
+        QVERIFY2(booked(sold), qPrintable(sold.value(wire::MessageKey).toString()));
     } else {
         letGoForAnotherProgram();
         db.exec("UPDATE product_unit SET sale_price_cents = sale_price_cents + 100 WHERE contact_id = ? AND bar_code = '6902345678903'",
@@ -690,12 +693,12 @@ void TestBackOfficeStores::aCatalogueMarkIsNeverBehindTheCopy()
         const qint64 before = polling.catalogueMark();
         QCOMPARE(polling.catalogueMark(), before);
         const QJsonObject sold = selling.bill(water(Store), false);
-        QVERIFY2(booked(sold), qPrintable(sold.value("Message").toString()));
+        QVERIFY2(booked(sold), qPrintable(sold.value(wire::MessageKey).toString()));
         const qint64 copy = selling.catalogueMark();
         QVERIFY(copy > before);
         const QJsonObject head =
-            polling.ask("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"Since", double(copy)}})
-                .value("Data")
+            polling.ask(wire::request::DownloadCatalogue, {{"Since", double(copy)}})
+                .value(wire::DataKey)
                 .toObject();
         QCOMPARE(qint64(head.value("Mark").toDouble()), copy);
         QVERIFY(head.value("Counts").toObject().isEmpty());
@@ -719,23 +722,23 @@ void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
     QVERIFY(!till.token.isEmpty());
     const Till there = till.at(m_second.get());
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(till.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 200);
-        QCOMPARE(there.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 200);
+        QCOMPARE(till.status(wire::request::GetLastDownloadTime), 200);
+        QCOMPARE(there.status(wire::request::GetLastDownloadTime), 200);
     }
     if (end == "logout") {
-        QCOMPARE(till.status("WSModule", "userLogout", "Login/UserLogout"), 200);
+        QCOMPARE(till.status(wire::requestOf(StandIn::Logout)), 200);
     } else if (end == "password") {
         // Another login of the same user changes the password: every other login of the user
         // ends. (The demo's password is put back in the books for the next case.)
         const Till other = logIn(*m_first, "store001", Store, "8800001");
         bo::Connection db(QStringLiteral("stores-password-") + newKey(), m_books);
         const QVariant demo = db.scalar("SELECT pwd_hash FROM app_user WHERE user_id = ?", {other.userId});
-        const QJsonObject changed = other.ask("WSModule", "editPassword", "User/EditPassword",
+        const QJsonObject changed = other.ask(wire::requestOf(StandIn::EditPassword),
                                               {{"UserId", other.userId}, {"UserPassword", "583027"},
                                                {"NewUserPassword", "Kq7wr93z"},
                                                {"Headers", QJsonObject{{bo::TokenHeader, other.token}}}});
         QCOMPARE(db.exec("UPDATE app_user SET pwd_hash = ? WHERE user_id = ?", {demo, other.userId}), 1);
-        QVERIFY2(changed.value("IsSuccess").toBool(), qPrintable(changed.value("Message").toString()));
+        QVERIFY2(ServerReply::isBoolSuccess(changed), qPrintable(changed.value(wire::MessageKey).toString()));
     } else {
         letGoForAnotherProgram();
         bo::Connection db(QStringLiteral("stores-end-") + newKey(), m_books);
@@ -746,8 +749,8 @@ void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
     QElapsedTimer waited;
     waited.start();
     // Each office hears the notice on its own listening thread: neither waits for the other.
-    QTRY_COMPARE_WITH_TIMEOUT(there.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(till.status("WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime"), 401, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(there.status(wire::request::GetLastDownloadTime), 401, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(till.status(wire::request::GetLastDownloadTime), 401, 1000);
     QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
 }
 
@@ -796,49 +799,50 @@ void TestBackOfficeStores::aPollIsAnsweredFromWhatTheOfficeKeeps()
     QVERIFY(!till.token.isEmpty());
     bo::Connection db(QStringLiteral("stores-kept-") + newKey(), m_books);
     const QString since = db.scalar("SELECT data_changed_at FROM account_set WHERE sob_id = ?", {till.sobId}).toString();
-    struct Poll
+    struct Poll : wire::KnownRequest
     {
-        const char *service, *method, *route;
         QJsonObject params;
     };
     const std::vector<Poll> polls{
-        {"WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime", {}},
-        {"WSModule", "checkUpdateData", "Sync/CheckUpdateData", {{"SOBId", till.sobId}, {"LastDownloadTime", since}}},
-        {"WSModule", "checkUpdateData", "Sync/CheckUpdateData", {{"SOBId", till.sobId}, {"LastDownloadTime", "2000-01-01"}}},
-        {"WSModule", "checkUpdateData", "Sync/CheckUpdateData", {{"SOBId", "no-such-set"}, {"LastDownloadTime", since}}}};
+        {wire::request::GetLastDownloadTime, {}},
+        {wire::requestOf(StandIn::CheckUpdate), {{"SOBId", till.sobId}, {"LastDownloadTime", since}}},
+        {wire::requestOf(StandIn::CheckUpdate), {{"SOBId", till.sobId}, {"LastDownloadTime", "2000-01-01"}}},
+        {wire::requestOf(StandIn::CheckUpdate), {{"SOBId", "no-such-set"}, {"LastDownloadTime", since}}}};
     // The first asks read the books (and keep what they read, once the office listens).
     QTRY_VERIFY([&] {
         bool kept = false;
-        till.served(polls[0].service, polls[0].method, polls[0].route, polls[0].params, &kept);
+        till.served(polls[0], polls[0].params, &kept);
         return kept;
     }());
     for (const Poll &poll : polls) {
         bool kept = false;
-        const EmbeddedBackOffice::Served fromKept = till.served(poll.service, poll.method, poll.route, poll.params, &kept);
+        const EmbeddedBackOffice::Served fromKept = till.served(poll, poll.params, &kept);
         const bool known = poll.params.value("SOBId").toString() != "no-such-set";
         QCOMPARE(kept, known);
         const EmbeddedBackOffice::Served fromBooks =
             m_second->serve(QLatin1String(poll.service), QLatin1String(poll.method),
-                            QJsonDocument(poll.params).toJson(QJsonDocument::Compact), QLatin1String(poll.route), till.token);
+                            QJsonDocument(poll.params).toJson(QJsonDocument::Compact), QLatin1String(poll.route),
+                            till.token);
         QCOMPARE(fromKept.status, fromBooks.status);
         QCOMPARE(fromKept.body, fromBooks.body);
         QCOMPARE(fromKept.till, fromBooks.till);
         QCOMPARE(int(fromKept.outcome), int(fromBooks.outcome));
     }
-    QCOMPARE(m_second->serve("WSModule", "checkUpdateData", QJsonDocument(polls[3].params).toJson(), "Sync/CheckUpdateData",
+    QCOMPARE(m_second->serve(StandIn::Service, StandIn::CheckUpdate.method, QJsonDocument(polls[3].params).toJson(),
+                             StandIn::CheckUpdate.route,
                              till.token)
                  .status,
              401);
     // Not a poll, another store's, or no live token: the books'.
     bool kept = true;
-    till.served("WSCommon", "getSobStateAndVersion", "Sale/getSobStateAndVersion", {{"SOBId", till.sobId}}, &kept);
+    till.served(wire::request::GetSobStateAndVersion, {{"SOBId", till.sobId}}, &kept);
     QVERIFY(!kept);
-    till.served("WSModule", "checkUpdateData", "Sync/CheckUpdateData",
+    till.served(wire::requestOf(StandIn::CheckUpdate),
                 {{"SOBId", till.sobId}, {"LastDownloadTime", since}, {"ContactId", "another-store"}}, &kept);
     QVERIFY(!kept);
     Till forged = till;
     forged.token = newKey();
-    QCOMPARE(forged.served(polls[0].service, polls[0].method, polls[0].route, polls[0].params, &kept).status, 401);
+    QCOMPARE(forged.served(polls[0], polls[0].params, &kept).status, 401);
     QVERIFY(!kept);
 }
 
@@ -856,7 +860,8 @@ void TestBackOfficeStores::aLoginsUseIsMarkedWithTheOthers()
         return qMakePair(row.value("last_used_ms").toLongLong(), row.value("last_address").toString());
     };
     const auto poll = [&](EmbeddedBackOffice &office, const Till &till, const QString &peer) {
-        return office.serve("WSCommon", "getLastDownloadTime", "{}", "Sale/getLastDownloadTime", till.token, peer).status;
+        const wire::KnownRequest asked = wire::request::GetLastDownloadTime;
+        return office.serve(asked.service, asked.method, "{}", asked.route, till.token, peer).status;
     };
     // A till's first request through one office, its mark then set two minutes back: the other
     // office, which never read the login, reads it so.

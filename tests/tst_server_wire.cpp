@@ -16,6 +16,7 @@
 #include "StringUtil.h"
 #include "TestCertificate.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,9 +90,28 @@ QJsonObject json(const std::string &text)
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
-bool textSuccess(const QJsonObject &reply)
+constexpr wire::KnownRequest Login = wire::requestOf(StandIn::Login);
+constexpr wire::KnownRequest LookUp = wire::request::QueryProductByBarCode;
+
+// A request to an office of any kind (the link, the embedded one), with its three texts.
+template <class Office>
+QString postTo(Office &office, const wire::KnownRequest &request, const QString &params)
 {
-    return reply.value("IsSuccess") == QJsonValue(QStringLiteral("true"));
+    return office.post(QLatin1String(request.service), QLatin1String(request.method), params,
+                       QLatin1String(request.route));
+}
+
+// Where a request is posted: /{service}/{method}.
+std::string pathOf(const wire::KnownRequest &request)
+{
+    return std::string("/") + request.service + "/" + request.method;
+}
+
+// A request as the server's log names it, and what follows it on the line.
+QString logged(const wire::KnownRequest &request, const QString &then = QString())
+{
+    const QString name = QLatin1String(request.service) + QLatin1Char('/') + QLatin1String(request.method);
+    return then.isEmpty() ? name : name + QLatin1Char(' ') + then;
 }
 
 QString seedFile()
@@ -100,13 +120,13 @@ QString seedFile()
 }
 
 // What a till does on the wire, without the link: one request on a client of its own.
-httplib::Result rawPost(httplib::Client &client, const std::string &path, const std::string &body,
-                        const std::string &route, const std::string &token = std::string())
+httplib::Result rawPost(httplib::Client &client, const wire::KnownRequest &request, const std::string &body,
+                        const std::string &token = std::string())
 {
-    httplib::Headers headers{{"X-Route", route}};
+    httplib::Headers headers{{wire::RouteHeader, request.route}};
     if (!token.empty())
         headers.emplace(EmbeddedBackOffice::TokenHeaderName, token);
-    return client.Post(path.c_str(), headers, body, JsonType);
+    return client.Post(pathOf(request).c_str(), headers, body, JsonType);
 }
 
 std::unique_ptr<httplib::Client> rawClient(const ServerProcess &server)
@@ -131,18 +151,18 @@ QStringList handedOut;
 Session rawLogin(const ServerProcess &server)
 {
     auto client = rawClient(server);
-    const auto result = rawPost(*client, "/WSModule/userLogin", loginParams().toStdString(), "Login/UserLogin");
+    const auto result = rawPost(*client, Login, loginParams().toStdString());
     if (!result || result->status != 200)
         return {};
-    const QJsonObject data = json(result->body).value("Data").toObject();
-    handedOut << data.value("Token").toString();
-    return {data.value("Token").toString().toStdString(), data.value("ContactId").toString()};
+    const QJsonObject reply = json(result->body);
+    const QString token = wire::tokenOf(reply);
+    handedOut << token;
+    return {token.toStdString(), reply.value(wire::DataKey).toObject().value("ContactId").toString()};
 }
 
 httplib::Result rawLookUp(httplib::Client &client, const Session &session)
 {
-    return rawPost(client, "/WSProduct/queryProductByBarCode", lookUpParams(session.contactId).toStdString(),
-                   "Product/QueryProductByBarCode", session.token);
+    return rawPost(client, LookUp, lookUpParams(session.contactId).toStdString(), session.token);
 }
 
 int countOf(const QString &text, const QString &part)
@@ -263,7 +283,7 @@ void TestServerWire::cleanupTestCase()
     QCOMPARE(code, 0);
     // One line per request, and never a password or a token in any of them.
     const QString log = m_server->log();
-    QVERIFY(log.contains(QStringLiteral("WSModule/userLogin 200 ok")));
+    QVERIFY(log.contains(logged(Login, QStringLiteral("200 ok"))));
     QVERIFY(!log.contains(QLatin1String(MerchantPassword)));
     QVERIFY(!handedOut.isEmpty());
     for (const QString &token : qAsConst(handedOut))
@@ -280,34 +300,31 @@ void TestServerWire::answersAsTheEmbeddedOffice()
     EmbeddedBackOffice embedded(embeddedHome.path(), seedFile());
 
     // The login is open without a token; its reply is the office's, token and all.
-    const QJsonObject served = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
-    const QJsonObject local = json(embedded.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
-    QVERIFY2(textSuccess(served), qPrintable(served.value("Message").toString()));
-    const QJsonObject servedData = served.value("Data").toObject();
-    const QJsonObject localData = local.value("Data").toObject();
-    QVERIFY(!servedData.value("Token").toString().isEmpty());
-    handedOut << servedData.value("Token").toString();
-    QCOMPARE(servedData.value("TokenHeader").toString(), QString::fromLatin1(EmbeddedBackOffice::TokenHeaderName));
+    const QJsonObject served = json(postTo(link, Login, loginParams()));
+    const QJsonObject local = json(postTo(embedded, Login, loginParams()));
+    QVERIFY2(ServerReply::isSuccess(served), qPrintable(served.value(wire::MessageKey).toString()));
+    const QJsonObject servedData = served.value(wire::DataKey).toObject();
+    const QJsonObject localData = local.value(wire::DataKey).toObject();
+    QVERIFY(!wire::tokenOf(served).isEmpty());
+    handedOut << wire::tokenOf(served);
+    QCOMPARE(servedData.value(wire::TokenHeaderKey).toString(), QString::fromLatin1(EmbeddedBackOffice::TokenHeaderName));
     QCOMPARE(servedData.value("ContactId"), localData.value("ContactId"));
     QCOMPARE(servedData.keys(), localData.keys());
 
     // After it, the link sends the token: a look-up answers what the office inside a till
     // answers, key for key.
     const QString contactId = servedData.value("ContactId").toString();
-    const QString viaServer = link.post("WSProduct", "queryProductByBarCode", lookUpParams(contactId),
-                                        "Product/QueryProductByBarCode");
-    const QString inTill = embedded.post("WSProduct", "queryProductByBarCode", lookUpParams(contactId),
-                                         "Product/QueryProductByBarCode");
-    QVERIFY(textSuccess(json(viaServer)));
+    const QString viaServer = postTo(link, LookUp, lookUpParams(contactId));
+    const QString inTill = postTo(embedded, LookUp, lookUpParams(contactId));
+    QVERIFY(ServerReply::isSuccess(json(viaServer)));
     QCOMPARE(json(viaServer), json(inTill));
 
     // A refusal travels as a refusal.
-    const QJsonObject wrong = json(link.post(
-        "WSModule", "userLogin",
-        StringUtil::QJsonToQString(QJsonObject{{"UserName", Merchant}, {"Password", "000000"}, {"LoginType", 1}}),
-        "Login/UserLogin"));
-    QCOMPARE(wrong.value("IsSuccess").toString(), QStringLiteral("false"));
-    QVERIFY(!wrong.value("Message").toString().isEmpty());
+    const QJsonObject wrong = json(postTo(
+        link, Login,
+        StringUtil::QJsonToQString(QJsonObject{{"UserName", Merchant}, {"Password", "000000"}, {"LoginType", 1}})));
+    QCOMPARE(wrong.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+    QVERIFY(!wrong.value(wire::MessageKey).toString().isEmpty());
     QVERIFY(link.reachable());
 }
 
@@ -328,8 +345,8 @@ void TestServerWire::businessRequestWithoutALiveToken()
     QVERIFY(result);
     QCOMPARE(result->status, 401);
     const QJsonObject reply = json(result->body);
-    QVERIFY(!textSuccess(reply));
-    QVERIFY(!reply.value("Message").toString().isEmpty());
+    QVERIFY(!ServerReply::isSuccess(reply));
+    QVERIFY(!reply.value(wire::MessageKey).toString().isEmpty());
 }
 
 void TestServerWire::aLoginIsALoginWhateverItCarries_data()
@@ -356,11 +373,10 @@ void TestServerWire::aLoginIsALoginWhateverItCarries()
     QJsonArray keys;
     for (int i = 0; i < keptKeys; ++i)
         keys.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    params.insert("ClientKeptCount", keptKeys);
-    params.insert("ClientKeptKeys", keys);
+    params.insert(wire::KeptCountKey, keptKeys);
+    params.insert(wire::KeptKeysKey, keys);
     auto client = rawClient(*m_server);
-    const auto result = rawPost(*client, "/WSModule/userLogin", StringUtil::QJsonToQString(params).toStdString(),
-                                "Login/UserLogin", token.toStdString());
+    const auto result = rawPost(*client, Login, StringUtil::QJsonToQString(params).toStdString(), token.toStdString());
     if (!served) {
         // Refused on its announced length; a stranger's rest is read only a little, so a
         // sender still writing may see the connection cut rather than the 413.
@@ -369,11 +385,11 @@ void TestServerWire::aLoginIsALoginWhateverItCarries()
     }
     QVERIFY2(result, httplib::to_string(result.error()).c_str());
     QCOMPARE(result->status, 200);
-    const QJsonObject data = json(result->body).value("Data").toObject();
-    QVERIFY2(!data.value("Token").toString().isEmpty(), result->body.c_str());
-    handedOut << data.value("Token").toString();
+    const QString issued = wire::tokenOf(json(result->body));
+    QVERIFY2(!issued.isEmpty(), result->body.c_str());
+    handedOut << issued;
     // Any other request without a token stays small.
-    const auto large = rawPost(*client, "/WSModule/getVersion", std::string(9 * 1024, ' ') + "{}", "Version/GetVersion");
+    const auto large = rawPost(*client, wire::requestOf(StandIn::GetVersion), std::string(9 * 1024, ' ') + "{}");
     QVERIFY(large);
     QCOMPARE(large->status, 413);
 }
@@ -386,16 +402,17 @@ void TestServerWire::badRequestsAreRefusedAndOthersServed_data()
     QTest::addColumn<int>("status");
 
     const QByteArray lookUp = lookUpParams(QString()).toUtf8();
-    QTest::newRow("malformed JSON") << "POST" << "/WSProduct/queryProductByBarCode" << QByteArray("{\"BarCode\":")
-                                    << 400;
-    QTest::newRow("unknown method") << "POST" << "/WSProduct/noSuchRequest" << lookUp << 400;
-    QTest::newRow("unknown service") << "POST" << "/NoSuchService/queryProductByBarCode" << lookUp << 400;
-    QTest::newRow("GET") << "GET" << "/WSProduct/queryProductByBarCode" << QByteArray() << 400;
-    QTest::newRow("PUT") << "PUT" << "/WSProduct/queryProductByBarCode" << lookUp << 400;
-    QTest::newRow("three parts") << "POST" << "/WSProduct/queryProductByBarCode/more" << lookUp << 400;
+    const QString path = QString::fromStdString(pathOf(LookUp));
+    const QString service = QLatin1String(LookUp.service);
+    const QString method = QLatin1String(LookUp.method);
+    QTest::newRow("malformed JSON") << "POST" << path << QByteArray("{\"BarCode\":") << 400;
+    QTest::newRow("unknown method") << "POST" << QStringLiteral("/%1/noSuchRequest").arg(service) << lookUp << 400;
+    QTest::newRow("unknown service") << "POST" << QStringLiteral("/NoSuchService/%1").arg(method) << lookUp << 400;
+    QTest::newRow("GET") << "GET" << path << QByteArray() << 400;
+    QTest::newRow("PUT") << "PUT" << path << lookUp << 400;
+    QTest::newRow("three parts") << "POST" << path + QStringLiteral("/more") << lookUp << 400;
     QTest::newRow("root") << "POST" << "/" << lookUp << 400;
-    QTest::newRow("1.5 MiB body") << "POST" << "/WSProduct/queryProductByBarCode"
-                                  << QByteArray(3 * 512 * 1024, 'x') << 413;
+    QTest::newRow("1.5 MiB body") << "POST" << path << QByteArray(3 * 512 * 1024, 'x') << 413;
 }
 
 void TestServerWire::badRequestsAreRefusedAndOthersServed()
@@ -412,22 +429,22 @@ void TestServerWire::badRequestsAreRefusedAndOthersServed()
     request.method = method.toStdString();
     request.path = path.toStdString();
     request.body = body.toStdString();
-    request.set_header("X-Route", "Product/QueryProductByBarCode");
+    request.set_header(wire::RouteHeader, LookUp.route);
     request.set_header(EmbeddedBackOffice::TokenHeaderName, session.token);
     request.set_header("Content-Type", JsonType);
     const auto result = client->send(request);
     QVERIFY2(result, httplib::to_string(result.error()).c_str());
     // Each with a reply a till can read and show.
     const QJsonObject reply = json(result->body);
-    QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-    QVERIFY(!reply.value("Message").toString().isEmpty());
+    QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+    QVERIFY(!reply.value(wire::MessageKey).toString().isEmpty());
 
     // And every other till is still served.
     auto another = rawClient(*m_server);
     const auto next = rawLookUp(*another, session);
     QVERIFY(next);
     QCOMPARE(next->status, 200);
-    QVERIFY(textSuccess(json(next->body)));
+    QVERIFY(ServerReply::isSuccess(json(next->body)));
 
     QCOMPARE(result->status, status);
 }
@@ -514,9 +531,9 @@ void TestServerWire::aSlowSenderReadsItsRefusal()
 void TestServerWire::sixteenTillsAtOnce()
 {
     OfficeLink link(linkTo(m_server->url()));
-    const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
-    QVERIFY(textSuccess(login));
-    const QString contactId = login.value("Data").toObject().value("ContactId").toString();
+    const QJsonObject login = json(postTo(link, Login, loginParams()));
+    QVERIFY(ServerReply::isSuccess(login));
+    const QString contactId = login.value(wire::DataKey).toObject().value("ContactId").toString();
 
     std::atomic<int> answered{0};
     std::atomic<bool> go{false};
@@ -526,9 +543,8 @@ void TestServerWire::sixteenTillsAtOnce()
             while (!go)
                 std::this_thread::yield();
             for (int n = 0; n < 5; ++n) {
-                const QString reply = link.post("WSProduct", "queryProductByBarCode", lookUpParams(contactId),
-                                                "Product/QueryProductByBarCode");
-                if (textSuccess(json(reply)))
+                const QString reply = postTo(link, LookUp, lookUpParams(contactId));
+                if (ServerReply::isSuccess(json(reply)))
                     ++answered;
             }
         });
@@ -559,12 +575,11 @@ void TestServerWire::sigtermDuringABurstFinishesAndClosesTheBooks()
             auto client = rawClient(server);
             for (;;) {
                 const auto result = i % 2 ? rawLookUp(*client, session)
-                                          : rawPost(*client, "/WSModule/userLogin", loginParams().toStdString(),
-                                                    "Login/UserLogin");
+                                          : rawPost(*client, Login, loginParams().toStdString());
                 if (!result)
                     return;   // the server no longer takes connections
                 // A whole reply of the office's, whatever it decided.
-                if (json(result->body).contains(QStringLiteral("IsSuccess")))
+                if (json(result->body).contains(QLatin1String(wire::SuccessKey)))
                     ++answered;
                 else
                     ++broken;
@@ -584,8 +599,7 @@ void TestServerWire::sigtermDuringABurstFinishesAndClosesTheBooks()
     // The books open again, whole.
     EmbeddedBackOffice reopened(EmbeddedBackOffice::BooksFile{books}, seedFile());
     QVERIFY2(reopened.unreachableReason().isEmpty(), qPrintable(reopened.unreachableReason()));
-    QVERIFY(textSuccess(json(reopened.post("WSProduct", "queryProductByBarCode", lookUpParams(session.contactId),
-                                           "Product/QueryProductByBarCode"))));
+    QVERIFY(ServerReply::isSuccess(json(postTo(reopened, LookUp, lookUpParams(session.contactId)))));
 }
 
 void TestServerWire::refusesToStart_data()
@@ -725,7 +739,7 @@ void TestServerWire::httpsWithAPinnedCertificate()
     for (const QString &notIt : {wrongPin, QString()}) {
         OfficeLink link(linkTo(url, notIt));
         QVERIFY(link.settingsFault().isEmpty());
-        QCOMPARE(link.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"), QString());
+        QCOMPARE(postTo(link, Login, loginParams(ownPassword)), QString());
         QVERIFY(!link.reachable());
         QVERIFY(!link.whyUnreachable().isEmpty());
     }
@@ -734,19 +748,19 @@ void TestServerWire::httpsWithAPinnedCertificate()
     const QString colons = pin.toUpper().replace(QRegularExpression(QStringLiteral("(..)(?!$)")), QStringLiteral("\\1:"));
     for (const QString &right : {pin, colons}) {
         OfficeLink link(linkTo(url, right));
-        const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"));
-        QVERIFY2(textSuccess(reply), qPrintable(right));
+        const QJsonObject reply = json(postTo(link, Login, loginParams(ownPassword)));
+        QVERIFY2(ServerReply::isSuccess(reply), qPrintable(right));
     }
     // Only those two reached the server. Its log line follows the reply it sent, so it may
     // land a moment after the answer did.
-    QTRY_COMPARE_WITH_TIMEOUT(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(countOf(server.log(), logged(Login)), 2, 60000);
 
     // Plain HTTP to that address is refused by the link itself.
     OfficeLink plain(linkTo(server.url(false)));
     QVERIFY(!plain.settingsFault().isEmpty());
     QVERIFY(!plain.reachable());
-    QVERIFY(!textSuccess(json(plain.post("WSModule", "userLogin", loginParams(ownPassword), "Login/UserLogin"))));
-    QCOMPARE(countOf(server.log(), QStringLiteral("WSModule/userLogin")), 2);
+    QVERIFY(!ServerReply::isSuccess(json(postTo(plain, Login, loginParams(ownPassword)))));
+    QCOMPARE(countOf(server.log(), logged(Login)), 2);
 }
 
 void TestServerWire::certificateRefusedAtTheStart_data()
@@ -833,7 +847,7 @@ void TestServerWire::pinnedTillRefusesAnExpiredCertificate()
         std::thread serving([&] { office.listen_after_bind(); });
         OfficeLink link(linkTo(QStringLiteral("https://127.0.0.1:%1").arg(port), pinOf(cert)));
         QVERIFY(link.settingsFault().isEmpty());
-        const QString reply = link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+        const QString reply = postTo(link, Login, loginParams());
         while (!office.is_running())
             std::this_thread::yield();
         office.stop();
@@ -842,7 +856,7 @@ void TestServerWire::pinnedTillRefusesAnExpiredCertificate()
             QCOMPARE(reply, QString());
             QVERIFY(!link.reachable());
         } else {
-            QVERIFY2(textSuccess(json(reply)), qPrintable(reply));
+            QVERIFY2(ServerReply::isSuccess(json(reply)), qPrintable(reply));
         }
     }
 }
@@ -868,31 +882,34 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
     QVERIFY(controls.waitForDisconnected(30000));
 
     OfficeLink link(linkTo(m_server->url()));
-    const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
-    QVERIFY(textSuccess(login));
-    handedOut << login.value("Data").toObject().value("Token").toString();
-    const QString sobId = login.value("Data").toObject().value("SOBId").toString();
+    const QJsonObject login = json(postTo(link, Login, loginParams()));
+    QVERIFY(ServerReply::isSuccess(login));
+    handedOut << wire::tokenOf(login);
+    const QString sobId = login.value(wire::DataKey).toObject().value("SOBId").toString();
     QVERIFY(!sobId.isEmpty());
-    const QJsonObject nothingNew = json(link.post(
-        "WSModule", "checkUpdateData",
-        StringUtil::QJsonToQString(QJsonObject{{"SOBId", sobId}, {"LastDownloadTime", "2999-01-01 00:00:00"}}),
-        "Sync/CheckUpdateData"));
-    QCOMPARE(nothingNew.value("Message").toString(), QStringLiteral("0"));
+    const QJsonObject nothingNew = json(postTo(
+        link, wire::requestOf(StandIn::CheckUpdate),
+        StringUtil::QJsonToQString(QJsonObject{{"SOBId", sobId}, {"LastDownloadTime", "2999-01-01 00:00:00"}})));
+    QCOMPARE(nothingNew.value(wire::MessageKey).toString(), QStringLiteral("0"));
     // The catalogue check from a mark beyond the office's, and the whole catalogue's count.
-    const QString store = login.value("Data").toObject().value("ContactId").toString();
+    const QString store = login.value(wire::DataKey).toObject().value("ContactId").toString();
     for (double since : {1e15, 0.0})
-        QVERIFY(textSuccess(json(link.post(
-            "WSModule", "downloadCatalogue",
-            StringUtil::QJsonToQString(QJsonObject{{"ContactId", store}, {"Since", since}}), "Sync/DownloadCatalogue"))));
+        QVERIFY(ServerReply::isSuccess(json(postTo(link, wire::request::DownloadCatalogue,
+                                                   StringUtil::QJsonToQString(QJsonObject{{"ContactId", store},
+                                                                                          {"Since", since}})))));
     // A request of a wrong route: the office says so in the log.
-    link.post("WSModule", "getVersion", QStringLiteral("{}"), "Wrong/Route");
+    const wire::KnownRequest version = wire::requestOf(StandIn::GetVersion);
+    link.post(QLatin1String(version.service), QLatin1String(version.method), QStringLiteral("{}"), "Wrong/Route");
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/getVersion 400")), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/checkUpdateData 200")), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/downloadCatalogue 200 unchanged")), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(QStringLiteral("WSModule/downloadCatalogue 200 ok")), 60000);
+    const wire::KnownRequest check = wire::requestOf(StandIn::CheckUpdate);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(logged(version, QStringLiteral("400"))), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(logged(check, QStringLiteral("200"))), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server->log().contains(logged(wire::request::DownloadCatalogue, QStringLiteral("200 unchanged"))), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->log().contains(logged(wire::request::DownloadCatalogue, QStringLiteral("200 ok"))),
+                             60000);
     const QString log = m_server->log();
-    QVERIFY2(log.contains(QStringLiteral("WSModule/checkUpdateData 200 unchanged")), qPrintable(log));
+    QVERIFY2(log.contains(logged(check, QStringLiteral("200 unchanged"))), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("wrong route")));
     const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
     for (const QString &line : log.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -914,23 +931,22 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
 void TestServerWire::qrPicturesReachATillOnAnotherMachine()
 {
     OfficeLink link(linkTo(m_server->url()));
-    const QJsonObject login = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
-    QVERIFY(textSuccess(login));
-    const QJsonObject data = login.value("Data").toObject();
-    handedOut << data.value("Token").toString();
-    const QJsonObject order = json(link.post(
-        "WSModule", "onlinePay",
+    const QJsonObject login = json(postTo(link, Login, loginParams()));
+    QVERIFY(ServerReply::isSuccess(login));
+    const QJsonObject data = login.value(wire::DataKey).toObject();
+    handedOut << wire::tokenOf(login);
+    const QJsonObject order = json(postTo(
+        link, wire::requestOf(StandIn::OnlinePay),
         StringUtil::QJsonToQString(QJsonObject{{"TranName", "alipayQrcode"},
                                                {"money", "12.50"},
                                                {"UserId", data.value("UserId")},
-                                               {"DeviceId", data.value("DeviceId")}}),
-        "Pay/OnlinePay"));
-    QVERIFY2(textSuccess(order), qPrintable(order.value("Message").toString()));
+                                               {"DeviceId", data.value("DeviceId")}})));
+    QVERIFY2(ServerReply::isSuccess(order), qPrintable(order.value(wire::MessageKey).toString()));
 
     QTemporaryDir till;
     int n = 0;
     for (const QString &address :
-         {data.value("PayPicUrl").toString(), order.value("Data").toObject().value("pic_url").toString()}) {
+         {data.value("PayPicUrl").toString(), order.value(wire::DataKey).toObject().value("pic_url").toString()}) {
         QVERIFY2(address.startsWith(QLatin1String("data:image/png;base64,")), qPrintable(address.left(80)));
         FileDownlader download;
         QString saved, error;
@@ -1020,9 +1036,9 @@ void TestServerWire::linkSettings()
     // Out of reach with the reason; what is posted never leaves the till.
     QVERIFY(!link.reachable());
     QCOMPARE(link.whyUnreachable(), link.settingsFault());
-    const QJsonObject reply = json(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"));
-    QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-    QCOMPARE(reply.value("Message").toString(), link.settingsFault());
+    const QJsonObject reply = json(postTo(link, Login, loginParams()));
+    QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+    QCOMPARE(reply.value(wire::MessageKey).toString(), link.settingsFault());
 }
 
 void TestServerWire::linkReadsEveryKindOfAnswer_data()
@@ -1120,7 +1136,7 @@ void TestServerWire::linkSaysWhyTheCertificateFailed()
         OfficeLink::Settings settings = linkTo(url, c.pin);
         settings.caFile = c.caFile;
         OfficeLink link(settings);
-        QCOMPARE(link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin"), QString());
+        QCOMPARE(postTo(link, Login, loginParams()), QString());
         QVERIFY2(link.whyUnreachable().startsWith(c.says), qPrintable(link.whyUnreachable()));
     }
 }
@@ -1148,7 +1164,7 @@ void TestServerWire::loginSaysTheAddressInCashierIniIsWrong()
     connect(&logic, &LoginLogic::loginHandler, this, [&reply](QJsonObject *r) { reply = *r; });
     logic.userLogin(QStringLiteral("store001"), QStringLiteral("888888"), 1, QString(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(answered.count(), 1, 60000);
-    QCOMPARE(reply.value(QStringLiteral("Message")).toString(), fault);
+    QCOMPARE(reply.value(wire::MessageKey).toString(), fault);
     QVERIFY(reply.value(QStringLiteral("NotReached")).toBool());
     MainControl::setChannel({});
 }
@@ -1199,18 +1215,19 @@ void TestServerWire::linkCarriesTheLoginToken()
     };
 
     fake.answer(200, R"({"IsSuccess":"true"})");
-    link.post("WSModule", "getVersion", "{}", "Version/GetVersion");
+    const wire::KnownRequest version = wire::requestOf(StandIn::GetVersion);
+    postTo(link, version, QStringLiteral("{}"));
     QCOMPARE(tokenOfLast(), QString());
     // The wire: the path, the route header and the body as given.
     const httplib::Request first = fake.seen().back();
-    QCOMPARE(QString::fromStdString(first.path), QStringLiteral("/WSModule/getVersion"));
-    QCOMPARE(QString::fromStdString(first.get_header_value("X-Route")), QStringLiteral("Version/GetVersion"));
+    QCOMPARE(QString::fromStdString(first.path), QString::fromStdString(pathOf(version)));
+    QCOMPARE(QString::fromStdString(first.get_header_value(wire::RouteHeader)), QLatin1String(version.route));
     const QString params = StringUtil::QJsonToQString(QJsonObject{{"Name", "张三"}});
     link.post("WSMember", "addMember", params, "Member/AddMember");
     QCOMPARE(QString::fromStdString(fake.seen().back().body), params);
 
     fake.answer(200, LoginReplyT1);
-    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    postTo(link, Login, loginParams());
     fake.answer(200, R"({"IsSuccess":"true"})");
     link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
     QCOMPARE(tokenOfLast(), QStringLiteral("t1"));
@@ -1219,13 +1236,13 @@ void TestServerWire::linkCarriesTheLoginToken()
     // carries the last session's token: ended (a retirement, a restore) and the server
     // restarted since, it would be what the login is refused for.
     fake.answer(200, R"({"IsSuccess":"false","Message":"用户名或密码错误"})");
-    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    postTo(link, Login, loginParams());
     QCOMPARE(tokenOfLast(), QString());
     fake.answer(200, R"({"IsSuccess":"true"})");
     link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
     QCOMPARE(tokenOfLast(), QStringLiteral("t1"));
     fake.answer(200, R"({"IsSuccess":true,"Data":{"Token":"t2","TokenHeader":"X-Auth-Token"}})");
-    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    postTo(link, Login, loginParams());
     fake.answer(200, R"({"IsSuccess":"true"})");
     link.post("WSSale", "saveBill", "{}", "Sale/SaveBill");
     QCOMPARE(tokenOfLast(), QStringLiteral("t2"));
@@ -1241,11 +1258,11 @@ void TestServerWire::sessionEndedOnceAndTheBillStaysKept()
     // Before a login the till has no session to lose: what it sends then (its usage log
     // at the start) is refused without taking it back to the login it is already at.
     fake.answer(401, R"({"IsSuccess":"false","Message":"登录已失效，请重新登录"})");
-    QCOMPARE(link.post("WSModule", "uploadDataStatisLog", "{\"Rows\":[]}", "Log/UploadDataStatisLog"), QString());
+    QCOMPARE(postTo(link, wire::requestOf(StandIn::UploadLog), "{\"Rows\":[]}"), QString());
     QVERIFY(told.isEmpty());
 
     fake.answer(200, LoginReplyT1);
-    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    postTo(link, Login, loginParams());
 
     fake.answer(401, R"({"IsSuccess":"false","Message":"登录已失效，请重新登录"})");
     for (int i = 0; i < 3; ++i) {
@@ -1260,7 +1277,7 @@ void TestServerWire::sessionEndedOnceAndTheBillStaysKept()
 
     // A new login is a new session, which can end again (said with the office's words or ours).
     fake.answer(200, LoginReplyT1);
-    link.post("WSModule", "userLogin", loginParams(), "Login/UserLogin");
+    postTo(link, Login, loginParams());
     fake.answer(401, std::string());
     QCOMPARE(link.post("WSSale", "saveBill", "{}", "Sale/SaveBill"), QString());
     QCOMPARE(told.size(), 2);
@@ -1281,23 +1298,21 @@ void TestServerWire::tillChoosesTheServerByItsSettings()
     std::unique_ptr<OfficeLink> link = installOfficeLink(home.path());
     QVERIFY(link);
     QVERIFY(MainControl::channelReachable());
-    const QJsonObject login = json(AppProperty::MainControlObj->Post("WSModule", "userLogin", loginParams(),
-                                                                     "Login/UserLogin"));
-    QVERIFY(textSuccess(login));
-    const QJsonObject data = login.value("Data").toObject();
-    handedOut << data.value("Token").toString();
+    const QJsonObject login = json(AppProperty::MainControlObj->Post(Login, loginParams()));
+    QVERIFY(ServerReply::isSuccess(login));
+    const QJsonObject data = login.value(wire::DataKey).toObject();
+    handedOut << wire::tokenOf(login);
 
     // The password change goes through the broker to the server, and back.
-    const auto changePassword = [&data](const QString &from, const QString &to) {
+    const auto changePassword = [&data, &login](const QString &from, const QString &to) {
         const QByteArray body = QJsonDocument(QJsonObject{{"UserId", data.value("UserId").toString()},
                                                           {"UserPassword", from},
                                                           {"NewUserPassword", to}})
                                     .toJson(QJsonDocument::Compact);
         const QString headers = QStringLiteral("content-type:application/json\r\n%1:%2\r\n")
-                                    .arg(data.value("TokenHeader").toString(), data.value("Token").toString());
+                                    .arg(data.value(wire::TokenHeaderKey).toString(), wire::tokenOf(login));
         const QJsonObject result = HttpClient::HttpRequest(ActionURL::EDITPWD_ACTION, headers, body, QString());
-        return result.value("state").toBool()
-               && json(result.value("message").toString()).value("IsSuccess") == QJsonValue(true);
+        return result.value("state").toBool() && ServerReply::isBoolSuccess(json(result.value("message").toString()));
     };
     // Not to a password anyone would try first, nor to one the demo publishes (the operator's
     // --set-password refuses the same).

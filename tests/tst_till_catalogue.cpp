@@ -12,6 +12,7 @@
 #include "EmbeddedBackOffice.h"
 #include "TestBooks.h"
 #include "TillCatalogue.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,17 +41,24 @@ QJsonObject parsed(const QString &reply)
     return QJsonDocument::fromJson(reply.toUtf8()).object();
 }
 
-struct Request
+constexpr wire::KnownRequest Login = wire::requestOf(StandIn::Login);
+constexpr wire::KnownRequest Download = wire::request::DownloadCatalogue;
+
+// A request of the till's, with its parameters.
+struct Request : wire::KnownRequest
 {
-    const char *service;
-    const char *method;
-    const char *route;
     QJsonObject params;
 };
 
+// The copy's answer to it.
+QString answerOf(TillCatalogue &copy, const Request &request)
+{
+    return copy.answer(request.service, request.method, text(request.params), request.route);
+}
+
 Request lookUp(const QString &code)
 {
-    return {"WSProduct", "queryProductByBarCode", "Product/QueryProductByBarCode",
+    return {wire::request::QueryProductByBarCode,
             {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", Store}}};
 }
 
@@ -60,11 +68,11 @@ QList<Request> unitRequests(const QString &productId, const QString &unitId)
     const QJsonObject unit{{"ProductId", productId}, {"UnitId", unitId}, {"ContactId", Store}};
     QJsonObject guest = unit;
     guest.insert("ClientId", "");
-    return {{"WSProduct", "queryProductDiscountNew", "Product/QueryProductDiscount", guest},
-            {"WSProduct", "queryProductCanPointMain", "Product/QueryProduct", unit},
-            {"WSProduct", "queryProductCanPointAndDiscount", "WSProduct/queryProductCanPointAndDiscount", unit},
-            {"WSProduct", "queryProductDiscount", "Product/QueryProductDiscount", unit},
-            {"WSSale", "judgeProductIsGiving", "Product/QueryProductDiscount", unit}};
+    return {{wire::request::QueryProductDiscountNew, guest},
+            {wire::request::QueryProductCanPointMain, unit},
+            {wire::request::QueryProductCanPointAndDiscount, unit},
+            {wire::request::QueryProductDiscount, unit},
+            {wire::request::JudgeProductIsGiving, unit}};
 }
 
 } // namespace
@@ -128,25 +136,25 @@ class TillCatalogueTest : public QObject
             for (const Request &request : qAsConst(requests))
                 wrong += same(copy, request) ? 0 : 1;
         }
-        QList<Request> store{{"WSProduct", "queryProductClassList", "Product/QueryProductClassList", {}},
-                             {"WSModule", "queryNoCodeProduct", "Product/QueryNoCodeProduct", {{"ContactId", Store}}},
-                             {"WSModule", "getScaleConfig", "Config/GetScaleConfig", {{"ContactId", Store}}},
-                             {"WSProduct", "queryProductByBarCode", "Product/QueryProductByBarCode",
+        QList<Request> store{{wire::request::QueryProductClassList, {}},
+                             {wire::requestOf(StandIn::NoCodeProduct), {{"ContactId", Store}}},
+                             {wire::requestOf(StandIn::ScaleConfig), {{"ContactId", Store}}},
+                             {wire::request::QueryProductByBarCode,
                               {{"BarCode", "no such code"}, {"ClientId", ""}, {"ContactId", Store}}}};
         for (const bo::Row &code : m_books->select(QStringLiteral("SELECT code FROM sys_config WHERE contact_id = ?"), {Store}))
-            store << Request{"WSModule", "getSysConfig", "Config/GetSysConfig", {{"ContactId", Store}, {"Code", code.value("code").toString()}}};
+            store << Request{wire::requestOf(StandIn::SysConfig), {{"ContactId", Store}, {"Code", code.value("code").toString()}}};
         for (const bo::Row &cls : m_books->select(QStringLiteral("SELECT class_id FROM product_class WHERE contact_id = ?"), {Store}))
-            store << Request{"WSProduct", "getClassLocation", "Product/GetClassLocation", {{"ClassId", cls.value("class_id").toString()}}}
-                  << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+            store << Request{wire::request::GetClassLocation, {{"ClassId", cls.value("class_id").toString()}}}
+                  << Request{wire::request::QueryProductList,
                              {{"ContactId", Store}, {"ClassId", cls.value("class_id").toString()}, {"Page", 1}, {"rp", 12}}};
         const int products = m_books->scalar(QStringLiteral("SELECT count(*) FROM product WHERE contact_id = ?"), {Store}).toInt();
         // Every product on its page (the disabled ones too), and the first page without them.
         for (int page = 1; page <= products / 500 + 1; ++page)
-            store << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+            store << Request{wire::request::QueryProductList,
                              {{"ContactId", Store}, {"Page", page}, {"rp", 500}, {"ProductState", "1"}}};
-        store << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+        store << Request{wire::request::QueryProductList,
                          {{"ContactId", Store}, {"Page", 1}, {"rp", 500}, {"ProductState", "0"}}};
-        store << Request{"WSProduct", "queryProductList", "Product/QueryProductList",
+        store << Request{wire::request::QueryProductList,
                          {{"ContactId", Store}, {"Page", 1}, {"rp", 50}, {"SearchKey", "6"}}};
         for (const Request &request : qAsConst(store))
             wrong += same(copy, request) ? 0 : 1;
@@ -155,9 +163,8 @@ class TillCatalogueTest : public QObject
 
     QString price(TillCatalogue &copy, const QString &code)
     {
-        const QJsonObject reply = parsed(copy.answer("WSProduct", "queryProductByBarCode", text(lookUp(code).params),
-                                                     "Product/QueryProductByBarCode"));
-        return QString::number(reply.value("Data").toArray().first().toObject().value("ProductSalePrice").toDouble());
+        const QJsonObject reply = parsed(answerOf(copy, lookUp(code)));
+        return QString::number(reply.value(wire::DataKey).toArray().first().toObject().value("ProductSalePrice").toDouble());
     }
 
     // The office's reply to a member look-up and the copy's mean the same in every field but
@@ -180,16 +187,16 @@ class TillCatalogueTest : public QObject
         const auto plain = [&](QJsonObject reply, bool fromCopy) {
             if (fromCopy && reply.take("FromTillCopy") != QJsonValue(true))
                 return QJsonObject{{"not marked", true}};
-            const QJsonValue data = reply.value("Data");
+            const QJsonValue data = reply.value(wire::DataKey);
             if (data.isArray()) {
                 QJsonArray members;
                 for (const QJsonValue &m : data.toArray())
                     members.append(strip(m.toObject(), fromCopy));
-                reply.insert("Data", members);
+                reply.insert(wire::DataKey, members);
             } else if (data.isObject()) {
                 QJsonObject object = data.toObject();
                 object.insert("ClientInfo", strip(object.value("ClientInfo").toObject(), fromCopy));
-                reply.insert("Data", object);
+                reply.insert(wire::DataKey, object);
             }
             return reply;
         };
@@ -203,7 +210,7 @@ class TillCatalogueTest : public QObject
 
     static Request findMember(const QString &key)
     {
-        return {"WSClient", "getClientInfoByPhoneOrCode", "Client/GetClientInfoByPhoneOrCode",
+        return {wire::request::GetClientInfoByPhoneOrCode,
                 {{"ClientKey", key}, {"ContactId", Store}}};
     }
 
@@ -219,8 +226,8 @@ class TillCatalogueTest : public QObject
             const QString id = member.value("client_id").toString();
             const QList<Request> asked{
                 findMember(member.value("client_code").toString()), findMember(member.value("client_tel").toString()),
-                {"WSClient", "getClientInfoByClientId", "Client/getClientInfoByClientId", {{"ClientId", id}}},
-                {"WSModule", "getClientInfo", "Client/GetClientPointAndPreAmt", {{"ClientId", id}}}};
+                {wire::request::GetClientInfoByClientIdLowerRoute, {{"ClientId", id}}},
+                {wire::requestOf(StandIn::ClientPoint), {{"ClientId", id}}}};
             for (const Request &request : asked)
                 wrong += sameMember(copy, request) ? 0 : 1;
             for (const bo::Row &unit : units) {
@@ -229,7 +236,7 @@ class TillCatalogueTest : public QObject
                 const QJsonObject unitOf{{"ProductId", unit.value("product_id").toString()},
                                          {"UnitId", unit.value("unit_id").toString()}, {"ContactId", Store}, {"ClientId", id}};
                 wrong += same(copy, look) ? 0 : 1;
-                wrong += same(copy, {"WSProduct", "queryProductDiscountNew", "Product/QueryProductDiscount", unitOf}) ? 0 : 1;
+                wrong += same(copy, {wire::request::QueryProductDiscountNew, unitOf}) ? 0 : 1;
             }
         }
         return wrong;
@@ -237,9 +244,8 @@ class TillCatalogueTest : public QObject
 
     QString memberField(TillCatalogue &copy, const QString &key, const char *field)
     {
-        const QJsonArray found = parsed(copy.answer("WSClient", "getClientInfoByPhoneOrCode", text(findMember(key).params),
-                                                    "Client/GetClientInfoByPhoneOrCode"))
-                                     .value("Data")
+        const QJsonArray found = parsed(answerOf(copy, findMember(key)))
+                                     .value(wire::DataKey)
                                      .toArray();
         return found.size() == 1 ? found.first().toObject().value(QLatin1String(field)).toVariant().toString() : QString();
     }
@@ -250,9 +256,9 @@ class TillCatalogueTest : public QObject
             .toLongLong();
     }
 
-    QJsonObject serve(const char *service, const char *method, const char *route, const QJsonObject &params)
+    QJsonObject serve(const wire::KnownRequest &request, const QJsonObject &params)
     {
-        return parsed(m_office->serve(service, method, text(params).toUtf8(), route, m_token).body);
+        return parsed(m_office->serve(request.service, request.method, text(params).toUtf8(), request.route, m_token).body);
     }
 
     // What the office answers a copy's poll: its mark, its templates' digest. A server keeps it
@@ -262,8 +268,8 @@ class TillCatalogueTest : public QObject
     QJsonValue head()
     {
         QJsonObject data =
-            serve("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue", {{"ContactId", Store}, {"Since", 0}})
-                .value("Data")
+            serve(Download, {{"ContactId", Store}, {"Since", 0}})
+                .value(wire::DataKey)
                 .toObject();
         data.remove(QStringLiteral("Counts"));
         return data;
@@ -285,11 +291,11 @@ private slots:
         QVERIFY(m_office->unreachableReason().isEmpty());
         m_books.reset(new bo::Connection(QStringLiteral("till-catalogue-test"), m_office->databasePath()));
         const QJsonObject login = parsed(m_office->serve(
-            "WSModule", "userLogin",
+            Login.service, Login.method,
             text({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1}, {"ContactId", ""},
-                  {"BossLoginName", ""}, {"DeviceKey", "catalogue-test-till"}}).toUtf8(),
-            "Login/UserLogin", QString()).body);
-        m_token = login.value("Data").toObject().value("Token").toString();
+                  {"BossLoginName", ""}, {wire::DeviceKeyKey, "catalogue-test-till"}}).toUtf8(),
+            Login.route, QString()).body);
+        m_token = wire::tokenOf(login);
         QVERIFY(!m_token.isEmpty());
         m_posts = 0;
     }
@@ -305,8 +311,7 @@ private slots:
     {
         TillCatalogue copy;
         copy.setFile(QDir(m_dir.path()).filePath("demo-copy.db"));
-        QCOMPARE(copy.answer("WSProduct", "queryProductByBarCode", text(lookUp("6901234567892").params),
-                             "Product/QueryProductByBarCode"),
+        QCOMPARE(answerOf(copy, lookUp("6901234567892")),
                  QString());   // nothing downloaded yet: the copy does not answer
         QList<int> seen;
         const TillCatalogue::Outcome outcome = copy.download(post(), Store, [&seen](int p) { seen << p; });
@@ -317,11 +322,12 @@ private slots:
         QCOMPARE(copy.store(), Store);
         QCOMPARE(differences(copy, 1), 0);
         // Requests the copy does not answer, and another store's, are the office's.
-        QVERIFY(!TillCatalogue::answers("WSClient", "getClientInfoByPhoneOrCode"));
-        QVERIFY(!TillCatalogue::answers("WSSale", "addSale"));
+        QVERIFY(!TillCatalogue::answers(wire::request::GetClientInfoByPhoneOrCode.service,
+                                        wire::request::GetClientInfoByPhoneOrCode.method));
+        QVERIFY(!TillCatalogue::answers(wire::SaleDocument.service, wire::SaleDocument.method));
         QJsonObject other = lookUp("6901234567892").params;
         other.insert("ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a02");
-        QCOMPARE(copy.answer("WSProduct", "queryProductByBarCode", text(other), "Product/QueryProductByBarCode"), QString());
+        QCOMPARE(answerOf(copy, {wire::request::QueryProductByBarCode, other}), QString());
         // Nothing changed: one small request, nothing written.
         m_posts = 0;
         const TillCatalogue::Outcome again = copy.download(post(), Store);
@@ -483,9 +489,9 @@ private slots:
                 // The head as the till asks it, past the mark it was given (a server may keep a
                 // store's head a moment: the wait is for the office to tell the move).
                 const auto headPast = [&] {
-                    return qint64(serve("WSModule", "downloadCatalogue", "Sync/DownloadCatalogue",
+                    return qint64(serve(Download,
                                         {{"ContactId", Store}, {"Since", double(seen)}})
-                                      .value("Data").toObject().value("Mark").toDouble())
+                                      .value(wire::DataKey).toObject().value("Mark").toDouble())
                         > seen;
                 };
                 m_books->begin();
@@ -511,7 +517,7 @@ private slots:
     void receiptTemplatesAnsweredAndKeptFresh()
     {
         const auto templateOf = [](int busiType, int widthType) {
-            return Request{"WSPrint", "getPrintTemplate", "Print/getPrintTemplate",
+            return Request{wire::request::GetPrintTemplate,
                            {{"ContactId", Store}, {"UserId", ""}, {"BusiType", busiType}, {"WidthType", widthType}}};
         };
         TillCatalogue copy;
@@ -532,8 +538,8 @@ private slots:
         TillCatalogue::Outcome outcome = copy.download(post(), Store);
         QVERIFY(outcome.done && outcome.changed);
         QVERIFY(same(copy, templateOf(1, 2)));
-        QVERIFY(parsed(copy.answer("WSPrint", "getPrintTemplate", text(templateOf(1, 2).params), "Print/getPrintTemplate"))
-                    .value("Data").toObject().value("PrintData").toObject().value("TempContent").toString()
+        QVERIFY(parsed(answerOf(copy, templateOf(1, 2)))
+                    .value(wire::DataKey).toObject().value("PrintData").toObject().value("TempContent").toString()
                     .contains(QStringLiteral("本店小票")));
         m_posts = 0;
         outcome = copy.download(post(), Store);
@@ -548,14 +554,14 @@ private slots:
                     .download(
                         [office](const QString &s, const QString &m, const QString &p, const QString &r) {
                             QJsonObject reply = parsed(office(s, m, p, r));
-                            QJsonObject data = reply.value("Data").toObject();
+                            QJsonObject data = reply.value(wire::DataKey).toObject();
                             data.remove("Templates");
-                            reply.insert("Data", data);
+                            reply.insert(wire::DataKey, data);
                             return text(reply);
                         },
                         Store)
                     .done);
-        QCOMPARE(older.answer("WSPrint", "getPrintTemplate", text(templateOf(1, 2).params), "Print/getPrintTemplate"),
+        QCOMPARE(answerOf(older, templateOf(1, 2)),
                  QString());
     }
 
@@ -567,8 +573,9 @@ private slots:
         const QString file = QDir(m_dir.path()).filePath("member-copy.db");
         copy.setFile(file);
         QVERIFY(copy.download(post(), Store).done);
-        QVERIFY(TillCatalogue::answersOffline("WSClient", "getClientInfoByPhoneOrCode"));
-        QVERIFY(!TillCatalogue::answersOffline("WSClient", "addClientReceive"));
+        QVERIFY(TillCatalogue::answersOffline(wire::request::GetClientInfoByPhoneOrCode.service,
+                                               wire::request::GetClientInfoByPhoneOrCode.method));
+        QVERIFY(!TillCatalogue::answersOffline(wire::TopUpDocument.service, wire::TopUpDocument.method));
         QCOMPARE(memberDifferences(copy), 0);
         // Her money never reaches the till's file, which is its owner's alone.
         bo::Connection peek(QStringLiteral("member-copy-peek"), file);
@@ -584,13 +591,12 @@ private slots:
         QCOMPARE(memberField(copy, "9900001", "ClientId"), QString());
         QJsonObject other = findMember("9900001").params;
         other.insert("ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a02");
-        QCOMPARE(copy.answer("WSClient", "getClientInfoByPhoneOrCode", text(other), "Client/GetClientInfoByPhoneOrCode"),
+        QCOMPARE(answerOf(copy, {wire::request::GetClientInfoByPhoneOrCode, other}),
                  QString());
         const QString branchMember =
             m_books->scalar("SELECT client_id FROM client WHERE client_code = '9900001'").toString();
-        QCOMPARE(parsed(copy.answer("WSClient", "getClientInfoByClientId", text({{"ClientId", branchMember}}),
-                                    "Client/getClientInfoByClientId"))
-                     .value("IsSuccess"),
+        QCOMPARE(parsed(answerOf(copy, {wire::request::GetClientInfoByClientIdLowerRoute, {{"ClientId", branchMember}}}))
+                     .value(wire::SuccessKey),
                  QJsonValue("false"));
         // A change of the other store's member brings nothing down to this one.
         m_books->begin();
@@ -609,13 +615,13 @@ private slots:
         copy.setFile(QDir(m_dir.path()).filePath("member-delta.db"));
         QVERIFY(copy.download(post(), Store).done);
         const QJsonObject login = parsed(m_office->serve(
-            "WSModule", "userLogin",
+            Login.service, Login.method,
             text({{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1}, {"ContactId", ""},
-                  {"BossLoginName", ""}, {"DeviceKey", "catalogue-test-till"}}).toUtf8(),
-            "Login/UserLogin", QString()).body).value("Data").toObject();
+                  {"BossLoginName", ""}, {wire::DeviceKeyKey, "catalogue-test-till"}}).toUtf8(),
+            Login.route, QString()).body).value(wire::DataKey).toObject();
         QJsonObject counter{{"ContactId", Store}, {"SOBId", login.value("SOBId")}, {"UserId", login.value("UserId")},
                             {"DeviceId", login.value("DeviceId")}};
-        QCOMPARE(serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", counter).value("IsSuccess"), QJsonValue("true"));
+        QVERIFY(ServerReply::isSuccess(serve(wire::request::StartUserShiftInfo, counter)));
 
         const QString member = m_books->scalar("SELECT client_id FROM client WHERE client_code = '8800001'").toString();
         const qint64 mark = memberMark("8800001");
@@ -623,10 +629,10 @@ private slots:
         QJsonObject topUp = counter;
         topUp.remove("UserId");
         for (auto [k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
-                 {"CreateUserId", login.value("UserId")}, {"ClientId", member}, {"Type", "2"}, {"AmtCurReceive", 50.0},
-                 {"FavAmt", 0.0}, {"TopUpType", 1}, {"ClientReceiveKey", QUuid::createUuid().toString()}})
+                 {wire::TopUpDocument.userKey, login.value("UserId")}, {"ClientId", member}, {"Type", "2"}, {wire::TopUpDocument.amountKey, 50.0},
+                 {"FavAmt", 0.0}, {"TopUpType", 1}, {wire::TopUpDocument.keyName, QUuid::createUuid().toString()}})
             topUp.insert(QLatin1String(k), v);
-        QVERIFY2(serve("WSClient", "addClientReceive", "Client/addClientReceive", topUp).value("IsSuccess") == QJsonValue("true"),
+        QVERIFY2(ServerReply::isSuccess(serve(wire::requestOf(wire::TopUpDocument), topUp)),
                  "the top-up is booked");
         const bo::Row water = m_books->selectOne(
             "SELECT u.product_id, u.unit_id, u.sale_price_cents / 100.0 AS sale_price, p.product_name FROM product_unit u"
@@ -642,13 +648,13 @@ private slots:
                                {"FavType", "0"}};
         QJsonObject bill = counter;
         for (auto [k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
-                 {"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", due}, {"CashAmt", 0.0}, {"BankAmt", 0.0}, {"PreAmt", due},
+                 {"SaleAmt", due}, {wire::SaleDocument.amountKey, due}, {"ReceAmt", due}, {"CashAmt", 0.0}, {"BankAmt", 0.0}, {"PreAmt", due},
                  {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0}, {"DisAmt", 0.0},
                  {"DiscountRate", 100.0}, {"TotalPoints", double(int(due / 10))}, {"ClientId", member}, {"payType", "3"},
-                 {"ClientBillKey", QUuid::createUuid().toString()}, {"ProductList", QJsonArray{line}}})
+                 {wire::SaleDocument.keyName, QUuid::createUuid().toString()}, {"ProductList", QJsonArray{line}}})
             bill.insert(QLatin1String(k), v);
-        const QJsonObject sold = serve("WSSale", "addSale", "Sale/AddSale", bill);
-        QVERIFY2(sold.value("IsSuccess") == QJsonValue("true"), qPrintable(text(sold)));
+        const QJsonObject sold = serve(wire::requestOf(wire::SaleDocument), bill);
+        QVERIFY2(ServerReply::isSuccess(sold), qPrintable(text(sold)));
         QCOMPARE(m_books->scalar("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_id = ?", {member}).toDouble(),
                  balanceBefore + 50 - due);
         QCOMPARE(memberMark("8800001"), mark);
@@ -676,9 +682,8 @@ private slots:
         // Disabled: listed as the office lists her, refused at the counter, her goods at guest prices.
         QCOMPARE(memberField(copy, "8800004", "ClientState"), QStringLiteral("0"));
         QCOMPARE(memberField(copy, "8800005", "ClientId"), QString());
-        QCOMPARE(parsed(copy.answer("WSClient", "getClientInfoByClientId", text({{"ClientId", gone}}),
-                                    "Client/getClientInfoByClientId"))
-                     .value("IsSuccess"),
+        QCOMPARE(parsed(answerOf(copy, {wire::request::GetClientInfoByClientIdLowerRoute, {{"ClientId", gone}}}))
+                     .value(wire::SuccessKey),
                  QJsonValue("false"));
         QCOMPARE(memberDifferences(copy), 0);
     }
@@ -715,14 +720,14 @@ private slots:
         m_books->exec("UPDATE product_unit SET sale_price_cents = 1999, client_price_cents = 1805 WHERE contact_id = ?"
                       " AND bar_code = ?", {Store, water});
         m_books->commit();
-        const QJsonObject head = parsed(post()("WSModule", "downloadCatalogue", text({{"ContactId", Store}, {"Since", 0}}),
-                                               "Sync/DownloadCatalogue"))
-                                     .value("Data").toObject();
-        const QJsonObject page = parsed(post()("WSModule", "downloadCatalogue",
+        const QJsonObject head = parsed(post()(Download.service, Download.method,
+                                               text({{"ContactId", Store}, {"Since", 0}}), Download.route))
+                                     .value(wire::DataKey).toObject();
+        const QJsonObject page = parsed(post()(Download.service, Download.method,
                                                text({{"ContactId", Store}, {"Since", 0}, {"Upto", head.value("Mark")},
                                                      {"Table", "product_unit"}, {"After", 0}}),
-                                               "Sync/DownloadCatalogue"))
-                                     .value("Data").toObject();
+                                               Download.route))
+                                     .value(wire::DataKey).toObject();
         QStringList columns;
         for (const QJsonValue &c : page.value("Columns").toArray())
             columns << c.toString();
