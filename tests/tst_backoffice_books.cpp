@@ -27,6 +27,7 @@
 #include "TestHome.h"
 #include "YuanBooks.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,12 @@ QString tenderDigits(double cash, double pre)
     return payType.isEmpty() ? QStringLiteral("1") : payType;
 }
 
+// A request through the broker, named as the wire spells it.
+QJsonObject askFor(const wire::KnownRequest &request, const QJsonObject &params)
+{
+    return ask(QLatin1String(request.method), params, QLatin1String(request.route), QLatin1String(request.service));
+}
+
 // 孙悦's bill of `pieces` colas through the office's own "addSale": cash and stored value
 // paid, the rest owed on her account.
 QString sellOwing(int pieces, double cash, double pre, double owed, const QString &settled, bool kept = false)
@@ -63,11 +70,16 @@ QString sellOwing(int pieces, double cash, double pre, double owed, const QStrin
                            {"DiscountRate", 100}, {"DiscountPrice", due / pieces}, {"SaleAmt", due}};
     const QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                            {"ClientId", SunYue}, {"payType", tenderDigits(cash, pre)}, {"SaleAmt", due},
-                           {"FAReceAmt", due}, {"ReceAmt", cash + pre}, {"CashAmt", cash}, {"BankAmt", 0},
+                           {wire::SaleDocument.amountKey, due}, {"ReceAmt", cash + pre}, {"CashAmt", cash},
+                           {"BankAmt", 0},
                            {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed},
-                           {"ProductCount", pieces}, {"TotalPoints", 0}, {"ClientSettleTime", settled},
-                           {"ClientKept", kept ? 1 : 0}, {"ProductList", QJsonArray{line}}};
-    return ask("addSale", bill, "Sale/AddSale").value("Data").toObject().value("SaleId").toString();
+                           {"ProductCount", pieces}, {"TotalPoints", 0}, {wire::SettleTimeKey, settled},
+                           {wire::KeptKey, kept ? 1 : 0}, {"ProductList", QJsonArray{line}}};
+    return askFor(wire::requestOf(wire::SaleDocument), bill)
+        .value(wire::DataKey)
+        .toObject()
+        .value(wire::SaleDocument.idKey)
+        .toString();
 }
 
 // A return of `pieces` of the bill through the office's own "addSaleReturn": `cash` back in
@@ -79,14 +91,14 @@ bool giveBackShort(FilePeek &db, const QString &saleId, int pieces, double due, 
     const QJsonObject doc{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                           {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", tenderDigits(cash, pre)},
                           {"CashAmt", cash}, {"BankAmt", 0}, {"PreAmt", pre}, {"ReceAmt", cash + pre},
-                          {"FAReceAmt", due}, {"ReturnAmt", due}, {"ProductCount", pieces},
-                          {"ClientSettleTime", settled},
+                          {wire::ReturnDocument.amountKey, due}, {"ReturnAmt", due}, {"ProductCount", pieces},
+                          {wire::SettleTimeKey, settled},
                           {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", "p-cola"},
                                                                  {"UnitId", "u-cola"}, {"ReturnCount", pieces},
                                                                  {"ReturnAmt", due}}}}};
-    const QJsonObject reply = ask("addSaleReturn", doc, "SaleReturn/AddSaleReturn");
+    const QJsonObject reply = askFor(wire::requestOf(wire::ReturnDocument), doc);
     if (!ok(reply))
-        qWarning() << "return refused:" << reply.value("Message").toString();
+        qWarning() << "return refused:" << reply.value(wire::MessageKey).toString();
     return ok(reply);
 }
 
@@ -288,12 +300,11 @@ void TestBackOfficeBooks::bookSteps(const QString &steps, double owedBefore)
             QVERIFY(!sales.last().isEmpty());
         } else if (f[0] == "top") {
             const QJsonObject reply =
-                ask("addClientReceive",
-                    {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
-                     {"ClientId", SunYue}, {"AmtCurReceive", f[1].toDouble()}, {"FavAmt", 0}, {"TopUpType", 1},
-                     {"ClientSettleTime", settledNow()}},
-                    "Client/addClientReceive", "WSClient");
-            QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+                askFor(wire::requestOf(wire::TopUpDocument),
+                       {{"ContactId", Store}, {"SOBId", "sob"}, {wire::TopUpDocument.userKey, Cashier},
+                        {"DeviceId", Device}, {"ClientId", SunYue}, {wire::TopUpDocument.amountKey, f[1].toDouble()},
+                        {"FavAmt", 0}, {"TopUpType", 1}, {wire::SettleTimeKey, settledNow()}});
+            QVERIFY2(ok(reply), qPrintable(reply.value(wire::MessageKey).toString()));
         } else if (f[0] == "back") {
             // back:bill:pieces:due:cash:pre, the bill counted from 1 in the order sold
             QVERIFY(giveBackShort(db, sales.at(f[1].toInt() - 1), f[2].toInt(), f[3].toDouble(), f[4].toDouble(),
@@ -385,7 +396,7 @@ void TestBackOfficeBooks::everyReturnLackingTheFigureGetsIt()
              balance);
     // The period's stored value and total as the handover reads them (the guest's bill and
     // its return cancel).
-    const QJsonObject d = summary("2").value("Data").toObject();
+    const QJsonObject d = summary("2").value(wire::DataKey).toObject();
     QCOMPARE(moneyOf(cents(d.value("PreAmt").toDouble())) + "|" + moneyOf(cents(d.value("TotalAmt").toDouble())),
              tenders);
 
@@ -581,7 +592,7 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
     QFETCH(bool, refused);
     QFETCH(qint64, cents);
     bookSteps("sell:2:1:0:3 top:1 back:1:2:4:1:0", 0);
-    const QJsonObject before = summary("2").value("Data").toObject();
+    const QJsonObject before = summary("2").value(wire::DataKey).toObject();
     m_office.reset();
     FilePeek db(dbPath());
     asPreviousRelease(dbPath(), 4);
@@ -620,7 +631,7 @@ void TestBackOfficeBooks::upgradeKeepsEveryCent()
         QVERIFY(!books.tableExists(QStringLiteral("sale_bill_cents")));
     }
     // The period's takings as before (but for when they were asked).
-    QJsonObject after = summary("2").value("Data").toObject();
+    QJsonObject after = summary("2").value(wire::DataKey).toObject();
     after.insert(QStringLiteral("EndDate"), before.value(QStringLiteral("EndDate")));
     QCOMPARE(QJsonDocument(after).toJson(QJsonDocument::Compact), QJsonDocument(before).toJson(QJsonDocument::Compact));
 }
@@ -855,12 +866,12 @@ void TestBackOfficeBooks::failedOpenAnswersNothing()
     QVERIFY(!office.isReachable());
     // No request is answered from those books, a login no more than the handover's figures.
     for (const QJsonObject &reply :
-         {summary("2"), ask("userLogin", {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", 1},
-                                          {"ContactId", ""}, {"BossLoginName", ""}},
-                            "Login/UserLogin", "WSModule")}) {
+         {summary("2"), askFor(wire::requestOf(StandIn::Login), {{"UserName", "store001"}, {"Password", "888888"},
+                                                                 {"LoginType", 1}, {"ContactId", ""},
+                                                                 {"BossLoginName", ""}})}) {
         QVERIFY(!ok(reply));
-        QVERIFY(!reply.contains("Data"));
-        QCOMPARE(reply.value("Message").toString(), NotOpened + cause);
+        QVERIFY(!reply.contains(QLatin1String(wire::DataKey)));
+        QCOMPARE(reply.value(wire::MessageKey).toString(), NotOpened + cause);
     }
     if (fault == "newer" || fault == "refused") {
         FilePeek db(dbPath());
@@ -883,7 +894,7 @@ void TestBackOfficeBooks::counterSaysWhyAndShowsNoFigure()
     m_office.reset(new EmbeddedOffice(m_home->path()));
     const QString why = NotOpened + NewerCause;
 
-    const ServerReply::Posted posted = ServerReply::postDocument("WSSale", "addSale", QJsonObject{}, "Sale/AddSale");
+    const ServerReply::Posted posted = ServerReply::postDocument(wire::requestOf(wire::SaleDocument), QJsonObject{});
     QVERIFY(posted.reach == ServerReply::Reach::NotReached);
     QCOMPARE(posted.message, why);
 

@@ -14,6 +14,7 @@
 #include "Settle.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -25,6 +26,22 @@
 
 namespace {
 
+// The member look-up and her points, as the counter asks them.
+constexpr const char *FindMember = wire::request::GetClientInfoByPhoneOrCode.method;
+constexpr const char *MemberPoints = StandIn::ClientPoint.method;
+
+// A reply whose "IsSuccess" is the JSON true (the points answer's), with data.
+QJsonObject boolSuccess(const QJsonValue &data)
+{
+    return QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, data}};
+}
+
+// The text "true" most requests answer, with data.
+QJsonObject textSuccess(const QJsonValue &data)
+{
+    return QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}};
+}
+
 QJsonObject member(const QString &id, const QString &code)
 {
     return QJsonObject{{"ClientId", id},        {"ClientCode", code}, {"ClientName", "会员" + code},
@@ -35,7 +52,7 @@ QJsonObject member(const QString &id, const QString &code)
 
 QJsonObject lookUpReply(const QJsonArray &members)
 {
-    return QJsonObject{{"IsSuccess", "true"}, {"Data", members}, {"Message", ""}};
+    return QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, members}, {wire::MessageKey, ""}};
 }
 
 } // namespace
@@ -78,14 +95,14 @@ void TestSaleMembers::init()
     // A product without favour that may be discounted.
     QJsonObject product = SaleCounter::plainProduct("p1", "1001", 10.0);
     product.insert("DiscountObj", SaleCounter::plainRule(0));
-    office.onSuccess("queryProductByBarCode", QJsonArray{product});
-    office.onSuccess("queryProductCanPointMain", true);
-    office.on("getClientInfoByPhoneOrCode", lookUpReply({member("m-1", "8001")}));
-    office.on("getClientInfo", QJsonObject{{"IsSuccess", true},
-                                           {"Data", QJsonObject{{"ClientInfo", QJsonObject{{"totalpoints", 10},
+    office.onSuccess(wire::request::QueryProductByBarCode.method, QJsonArray{product});
+    office.onSuccess(wire::request::QueryProductCanPointMain.method, true);
+    office.on(FindMember, lookUpReply({member("m-1", "8001")}));
+    office.on(MemberPoints, QJsonObject{{wire::SuccessKey, true},
+                                           {wire::DataKey, QJsonObject{{"ClientInfo", QJsonObject{{"totalpoints", 10},
                                                                                           {"preamt", 50},
                                                                                           {"receamt", 0}}}}}});
-    office.onSuccess("judgeTheMicroIsOpen", QJsonObject{{"IsOpen", true}});
+    office.onSuccess(wire::request::JudgeTheMicroIsOpen.method, QJsonObject{{"IsOpen", true}});
     AppProperty::IsAdmin = true;
     AppProperty::isOpenMicro = false;
 }
@@ -111,17 +128,18 @@ void TestSaleMembers::cleanup()
 // never 0.00, and the checkout is handed no balance of hers.
 void TestSaleMembers::herAccountAnsweredByTheTillsCopy()
 {
-    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({member("m-1", "8001")}));
+    m_counter->office.on(FindMember, lookUpReply({member("m-1", "8001")}));
     const QJsonObject info{{"ClientId", "m-1"}, {"preamt", 0}, {"receamt", 0}, {"Integral", 0}, {"FromTillCopy", true}};
-    m_counter->office.on("getClientInfo",
-                         QJsonObject{{"IsSuccess", true}, {"FromTillCopy", true}, {"Data", QJsonObject{{"ClientInfo", info}}}});
+    m_counter->office.on(MemberPoints,
+                         QJsonObject{{wire::SuccessKey, true}, {"FromTillCopy", true},
+                                     {wire::DataKey, QJsonObject{{"ClientInfo", info}}}});
     open();
     lookUp("8001");
-    QTRY_COMPARE(m_counter->office.count("getClientInfo"), 1);
+    QTRY_COMPARE(m_counter->office.count(MemberPoints), 1);
     QTRY_COMPARE(text("lbl_balance"), QStringLiteral("离线"));
     QCOMPARE(text("allIntegral"), QStringLiteral("离线"));
     QVERIFY(!MemberRules::isPointsAnswerFor(
-        QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"ClientInfo", info}}}}, QStringLiteral("m-1")));
+        boolSuccess(QJsonObject{{"ClientInfo", info}}), QStringLiteral("m-1")));
 }
 
 // Named from the till's catalogue copy while the office is away: her stored value and points
@@ -131,7 +149,7 @@ void TestSaleMembers::memberFromTheTillsCopy()
 {
     QJsonObject reply = lookUpReply({member("m-1", "8001")});
     reply.insert("FromTillCopy", true);
-    m_counter->office.on("getClientInfoByPhoneOrCode", reply);
+    m_counter->office.on(FindMember, reply);
     open();
     lookUp("8001");
     QCOMPARE(text("clientName"), QStringLiteral("会员8001"));
@@ -145,13 +163,13 @@ void TestSaleMembers::memberFromTheTillsCopy()
         QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("该会员是离线时读取的，请重新输入会员后再充值")));
     }
     QVERIFY(settleRequests());
-    QCOMPARE(m_counter->office.count("getClientInfo"), 0);
+    QCOMPARE(m_counter->office.count(MemberPoints), 0);
     QCOMPARE(text("allIntegral"), QStringLiteral("离线"));
 
-    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({member("m-2", "8002")}));
+    m_counter->office.on(FindMember, lookUpReply({member("m-2", "8002")}));
     lookUp("8002");
     QCOMPARE(text("clientName"), QStringLiteral("会员8002"));
-    QTRY_COMPARE(m_counter->office.count("getClientInfo"), 1);
+    QTRY_COMPARE(m_counter->office.count(MemberPoints), 1);
     QVERIFY(text("allIntegral") != QStringLiteral("离线"));
     QVERIFY(text("lbl_balance") != QStringLiteral("离线"));
 }
@@ -172,8 +190,8 @@ QString TestSaleMembers::discount(int row) const
 void TestSaleMembers::failedLookUpKeepsTheMember_data()
 {
     QTest::addColumn<QJsonObject>("reply");
-    QTest::newRow("refused") << QJsonObject{{"IsSuccess", "false"}, {"Message", "服务繁忙"}};
-    QTest::newRow("JSON true is not the text") << QJsonObject{{"IsSuccess", true}, {"Data", QJsonArray{member("m-2", "8002")}}};
+    QTest::newRow("refused") << wire::failure("服务繁忙");
+    QTest::newRow("JSON true is not the text") << boolSuccess(QJsonArray{member("m-2", "8002")});
     QTest::newRow("empty reply") << QJsonObject();
 }
 
@@ -186,7 +204,7 @@ void TestSaleMembers::failedLookUpKeepsTheMember()
     QCOMPARE(text("clientName"), QStringLiteral("会员8001"));
     QCOMPARE(discount(0), QStringLiteral("90.00"));
 
-    m_counter->office.on("getClientInfoByPhoneOrCode", reply);
+    m_counter->office.on(FindMember, reply);
     lookUp("8002");
     QVERIFY(m_dialogs->hasBanner(3, QStringLiteral("获取会员信息失败")));
     QCOMPARE(QApplication::focusWidget(), m_sale->findChild<QWidget *>("scanBarcode"));
@@ -226,11 +244,11 @@ void TestSaleMembers::lookUpRequest()
     QFETCH(bool, picker);
     open();
     if (picker)
-        m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({member("m-1", "8001"), member("m-2", "8002")}));
+        m_counter->office.on(FindMember, lookUpReply({member("m-1", "8001"), member("m-2", "8002")}));
     lookUp(typed);
-    const QList<ScriptedBackOffice::Request> asked = m_counter->office.requestsFor("getClientInfoByPhoneOrCode");
+    const QList<ScriptedBackOffice::Request> asked = m_counter->office.requestsFor(FindMember);
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.first().route, QStringLiteral("Client/GetClientInfoByPhoneOrCode"));
+    QCOMPARE(asked.first().route, QLatin1String(wire::request::GetClientInfoByPhoneOrCode.route));
     QCOMPARE(asked.first().paramsObject(), (QJsonObject{{"ClientKey", sent}, {"ContactId", "c-1"}}));
     QCOMPARE(m_sale->findChild<SelectClient *>() != nullptr, picker);
     if (!picker)
@@ -239,7 +257,7 @@ void TestSaleMembers::lookUpRequest()
     // Return in the exactly empty field asks nothing.
     m_counter->office.clearRequests();
     lookUp(QString());
-    QCOMPARE(m_counter->office.count("getClientInfoByPhoneOrCode"), 0);
+    QCOMPARE(m_counter->office.count(FindMember), 0);
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
 }
 
@@ -250,7 +268,7 @@ void TestSaleMembers::unreadableRateIsNoDiscount()
     // A rate that does not read refuses the member: the bill stays a guest's.
     QJsonObject noRate = member("m-1", "8001");
     noRate.insert("DiscountRate", "n/a");
-    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({noRate}));
+    m_counter->office.on(FindMember, lookUpReply({noRate}));
     lookUp("8001");
     QCOMPARE(text("clientName"), QStringLiteral("来宾"));
     QCOMPARE(discount(0), QStringLiteral("100.00"));
@@ -259,7 +277,7 @@ void TestSaleMembers::unreadableRateIsNoDiscount()
     // its edits below come back to no discount.
     QJsonObject textRate = member("m-1", "8001");
     textRate.insert("DiscountRate", "100");
-    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({textRate}));
+    m_counter->office.on(FindMember, lookUpReply({textRate}));
     lookUp("8001");
     QCOMPARE(text("clientName"), QStringLiteral("会员8001"));
     QCOMPARE(discount(0), QStringLiteral("100.00"));
@@ -282,13 +300,13 @@ void TestSaleMembers::weChatMark_data()
     QTest::addColumn<QJsonObject>("storeReply");
     QTest::addColumn<int>("memberOpen");
     QTest::addColumn<bool>("shown");
-    const QJsonObject open{{"IsSuccess", "true"}, {"Data", QJsonObject{{"IsOpen", true}}}};
+    const QJsonObject open = textSuccess(QJsonObject{{"IsOpen", true}});
     QTest::newRow("store and member") << open << 1 << true;
     QTest::newRow("member not following") << open << 0 << false;
-    QTest::newRow("store without") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"IsOpen", false}}}} << 1 << false;
-    QTest::newRow("flag missing") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{}}} << 1 << false;
-    QTest::newRow("flag a text") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"IsOpen", "true"}}}} << 1 << false;
-    QTest::newRow("failed") << QJsonObject{{"IsSuccess", "false"}, {"Message", "x"}} << 1 << false;
+    QTest::newRow("store without") << textSuccess(QJsonObject{{"IsOpen", false}}) << 1 << false;
+    QTest::newRow("flag missing") << textSuccess(QJsonObject{}) << 1 << false;
+    QTest::newRow("flag a text") << textSuccess(QJsonObject{{"IsOpen", "true"}}) << 1 << false;
+    QTest::newRow("failed") << wire::failure("x") << 1 << false;
 }
 
 void TestSaleMembers::weChatMark()
@@ -296,12 +314,12 @@ void TestSaleMembers::weChatMark()
     QFETCH(QJsonObject, storeReply);
     QFETCH(int, memberOpen);
     QFETCH(bool, shown);
-    m_counter->office.on("judgeTheMicroIsOpen", storeReply);
+    m_counter->office.on(wire::request::JudgeTheMicroIsOpen.method, storeReply);
     QJsonObject m = member("m-1", "8001");
     m.insert("IsOpenMicro", memberOpen);
-    m_counter->office.on("getClientInfoByPhoneOrCode", lookUpReply({m}));
+    m_counter->office.on(FindMember, lookUpReply({m}));
     open();
-    QCOMPARE(m_counter->office.requestsFor("judgeTheMicroIsOpen").first().paramsObject(),
+    QCOMPARE(m_counter->office.requestsFor(wire::request::JudgeTheMicroIsOpen.method).first().paramsObject(),
              (QJsonObject{{"ContactId", "c-1"}}));
     lookUp("8001");
     QCOMPARE(m_sale->findChild<QLabel *>("lbl_weixin")->isVisible(), shown);
@@ -313,7 +331,8 @@ void TestSaleMembers::newMemberNeedsThePermission()
 {
     AppProperty::IsAdmin = false;
     AppProperty::UserPerm = QJsonArray{AppProperty::Sale};
-    m_counter->office.onSuccess("getDefaultRank", QJsonObject{{"RankId", "r-1"}, {"RankName", "普通会员"}, {"DiscountRate", "100"}});
+    m_counter->office.onSuccess(wire::request::GetDefaultRank.method,
+                                QJsonObject{{"RankId", "r-1"}, {"RankName", "普通会员"}, {"DiscountRate", "100"}});
     open();
     QTest::keyClick(m_sale->findChild<QLineEdit *>("scanBarcode"), Qt::Key_F3);
     QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("对不起，您无权进行该操作")));

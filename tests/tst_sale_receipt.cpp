@@ -23,6 +23,7 @@
 #include "StringUtil.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -53,8 +54,8 @@ QJsonObject savedBill()
 
 QJsonObject saveReply()
 {
-    return QJsonObject{{"IsSuccess", "true"},
-                       {"Data", QJsonObject{{"SaleId", "s-7"}, {"SaleNo", "XS202612120007"},
+    return QJsonObject{{wire::SuccessKey, "true"},
+                       {wire::DataKey, QJsonObject{{"SaleId", "s-7"}, {"SaleNo", "XS202612120007"},
                                             {"CreateDate", "2026-12-12T18:30:05"}}}};
 }
 
@@ -244,13 +245,13 @@ void TestSaleReceipt::noticesReachTheBackOffice()
 {
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("sendMsg", QJsonValue(QString()));
+    office.onSuccess(StandIn::SendMsg.method, QJsonValue(QString()));
     SaleRequests::sendNotices(SaleNotices::forSale(savedBill(), saveReply(), QJsonObject{{"FAReceAmt", 10.0}}, true));
-    QTRY_COMPARE(office.count("sendMsg"), 2);
+    QTRY_COMPARE(office.count(StandIn::SendMsg.method), 2);
     QStringList actions;
-    for (const ScriptedBackOffice::Request &r : office.requestsFor("sendMsg")) {
+    for (const ScriptedBackOffice::Request &r : office.requestsFor(StandIn::SendMsg.method)) {
         actions.append(r.paramsObject().value("Action").toString());
-        QCOMPARE(r.paramsObject().value("Data").toObject().value("Amt").toDouble(), 10.0);
+        QCOMPARE(r.paramsObject().value(wire::DataKey).toObject().value("Amt").toDouble(), 10.0);
     }
     actions.sort();
     QStringList both{ActionURL::PUSHMESSAGE_ACTION, ActionURL::SMSPUSHMESSAGE_ACTION};
@@ -283,7 +284,7 @@ void TestSaleReceipt::reprintPayType()
         data.insert(a, "acc-" + a);
     QCOMPARE(SaleReceipt::payTypeOfAccounts(data), payType);
     QJsonObject job;
-    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{"IsSuccess", "true"}, {"Data", data}},
+    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}},
                                         SaleReceipt::ReprintContext(), &job));
     QCOMPARE(job.value("payType").toString(), payType);
 }
@@ -309,7 +310,7 @@ void TestSaleReceipt::reprintBalance()
     QJsonObject data{{"SaleNo", "XS1"}};
     data.insert("Balance", balance);
     QJsonObject job;
-    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{"IsSuccess", "true"}, {"Data", data}},
+    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}},
                                         SaleReceipt::ReprintContext(), &job));
     QCOMPARE(job.value("ClientBalance"), clientBalance);
     QCOMPARE(job.value("ClientArrears"), clientArrears);
@@ -332,15 +333,15 @@ void TestSaleReceipt::reprintOnlyOnTextTrue()
     QFETCH(bool, prints);
     ScriptedBackOffice office;
     office.install();
-    office.onText("getLastSaleDetail", replyText);
+    office.onText(wire::request::GetLastSaleDetail.method, replyText);
     AppProperty::userLoginInfo->UserId = "u-1";
     AppProperty::userLoginInfo->DeviceId = "d-1";
     AppProperty::userLoginInfo->ContactId = "c-1";
     QJsonObject job{{"untouched", true}};
     QCOMPARE(SaleReceipt::reprintReceipt(SaleRequests::lastSale(), SaleReceipt::ReprintContext(), &job), prints);
     QCOMPARE(job.contains("untouched"), !prints);
-    QCOMPARE(office.count("getLastSaleDetail"), 1);
-    QCOMPARE(office.requestsFor("getLastSaleDetail").at(0).paramsObject(),
+    QCOMPARE(office.count(wire::request::GetLastSaleDetail.method), 1);
+    QCOMPARE(office.requestsFor(wire::request::GetLastSaleDetail.method).at(0).paramsObject(),
              QJsonObject({{"UserId", "u-1"}, {"DeviceId", "d-1"}, {"ContactId", "c-1"}}));
 }
 
@@ -361,7 +362,7 @@ void TestSaleReceipt::reprintKeys()
     context.printSet = PrintSet;
     context.isOpenClientPayVal = 1;
     QJsonObject job;
-    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}, context, &job));
+    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}}, context, &job));
     const QJsonObject expected{{"SaleNo", "XS202612120003"}, {"ClientName", "张敏"}, {"ClientCode", "8800001"},
                                {"TotalPoints", 1234.0},      {"AllIntegral", 2514.0},
                                {"CreateDate", "2026-12-12T10:00:00"},
@@ -378,7 +379,8 @@ void TestSaleReceipt::reprintKeys()
     AppProperty::userLoginInfo->UserName = QStringLiteral("张三");
     ScriptedBackOffice office;
     office.install();
-    office.on("getPrintTemplate", QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"HasData", false}}}});
+    office.on(wire::request::GetPrintTemplate.method,
+              QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, QJsonObject{{"HasData", false}}}});
     const QString text = PrintFixture::filledTemplate(job);
     QVERIFY(text.contains("XS202612120003"));
     QVERIFY(text.contains("12345.67"));
@@ -389,9 +391,9 @@ void TestSaleReceipt::reprintKeys()
 // settled, the member's figures as on any receipt.
 void TestSaleReceipt::keptBillReceipt()
 {
-    const QJsonObject posted{{"ClientBillKey", "k-1"}, {"ClientSettleTime", "2026-12-13 10:05:07"},
+    const QJsonObject posted{{wire::SaleDocument.keyName, "k-1"}, {wire::SettleTimeKey, "2026-12-13 10:05:07"},
                              {"ClientId", "m-1"},      {"SaleAmt", 30.0},
-                             {"FAReceAmt", 30.0},      {"CashAmt", 30.0},
+                             {wire::SaleDocument.amountKey, 30.0}, {"CashAmt", 30.0},
                              {"payType", "1"},         {"ProductCount", 10.0}};
     const QJsonObject payment{{"FAReceAmt", 30.0}, {"CashAmt", 30.0}, {"payType", "1"}, {"RemainArrears", 0.0},
                               {"PrintSet", PrintSet}, {"IsPrint", true}};
@@ -407,7 +409,8 @@ void TestSaleReceipt::keptBillReceipt()
 
     ScriptedBackOffice office;
     office.install();
-    office.on("getPrintTemplate", QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"HasData", false}}}});
+    office.on(wire::request::GetPrintTemplate.method,
+              QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, QJsonObject{{"HasData", false}}}});
     const QString text = PrintFixture::filledTemplate(job.bills.at(0).toObject());
     QVERIFY2(text.contains(QStringLiteral("单据号：待上传，上传后生成\r\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("下单时间：2026-12-13 10:05:07")), qPrintable(text));
@@ -463,7 +466,7 @@ void TestSaleReceipt::reprintPrintsNumberTexts()
                                                {"SalePrice", "6.25"}, {"SaleCount", "2.000"}, {"SaleAmt", "12.50"},
                                                {"DiscountRate", "100"}, {"DiscountPrice", "6.25"}}}}};
     QJsonObject job;
-    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{"IsSuccess", "true"}, {"Data", data}},
+    QVERIFY(SaleReceipt::reprintReceipt(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}},
                                         SaleReceipt::ReprintContext(), &job));
     QCOMPARE(job.value("SaleAmt"), QJsonValue(12.5));
     const QJsonObject line = job.value("ProductList").toArray().at(0).toObject();
@@ -472,7 +475,8 @@ void TestSaleReceipt::reprintPrintsNumberTexts()
     AppProperty::userLoginInfo->UserName = QStringLiteral("张三");
     ScriptedBackOffice office;
     office.install();
-    office.on("getPrintTemplate", QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"HasData", false}}}});
+    office.on(wire::request::GetPrintTemplate.method,
+              QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, QJsonObject{{"HasData", false}}}});
     const QString text = PrintFixture::filledTemplate(job);
     // Cash paid prints with the change it gave.
     QVERIFY2(text.contains("6.25") && text.contains("12.50") && text.contains("27.50"), qPrintable(text));
@@ -520,10 +524,9 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     user->UserId = Cashier;
     user->UserName = QStringLiteral("收银员");
     QVERIFY(ServerReply::isSuccess(ServerReply::post(
-        "WSSale", "startUserShiftInfo",
-        {{"ContactId", user->ContactId}, {"UserId", Cashier}, {"DeviceId", user->DeviceId},
-         {"SOBId", user->SOBId}, {"Type", 2}},
-        "Sale/AddUserShiftInfo")));
+        wire::request::StartUserShiftInfo,
+        {{"ContactId", user->ContactId}, {"UserId", Cashier}, {"DeviceId", user->DeviceId}, {"SOBId", user->SOBId},
+         {"Type", 2}})));
 
     // The cart: three lines, one of them weighed.
     QObject owner;
@@ -599,7 +602,7 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
                                                      fullReduce, user->ContactId, PendingBills::newClientKey());
     PendingBills store;
     QVERIFY(store.open(PendingBills::saleKind(), posted));
-    const ServerReply::Posted sent = store.sendOpen(store.entry(posted.value("ClientBillKey").toString()));
+    const ServerReply::Posted sent = store.sendOpen(store.entry(posted.value(wire::SaleDocument.keyName).toString()));
     QVERIFY(sent.reach == ServerReply::Reach::Reached);
     const QJsonObject reply = sent.reply;
     QCOMPARE(store.count(), 0);
@@ -612,8 +615,8 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     const QJsonObject kept = QJsonDocument::fromJson(
         peek.value("SELECT bill_json FROM sale_bill WHERE sale_no = ?", {saved.value("SaleNo").toString()})
             .toString().toUtf8()).object();
-    QCOMPARE(kept.value("ClientBillKey"), posted.value("ClientBillKey"));
-    QCOMPARE(kept.value("FAReceAmt").toDouble(), due);
+    QCOMPARE(kept.value(wire::SaleDocument.keyName), posted.value(wire::SaleDocument.keyName));
+    QCOMPARE(kept.value(wire::SaleDocument.amountKey).toDouble(), due);
     double lineSum = 0;
     for (const QJsonValue &v : kept.value("ProductList").toArray())
         lineSum += v.toObject().value("AfterAmt").toDouble();

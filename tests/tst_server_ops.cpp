@@ -11,6 +11,7 @@
 #include "OfficeLink.h"
 #include "ServerProcess.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <memory>
 #include <QCryptographicHash>
@@ -34,6 +35,15 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr wire::KnownRequest Login = wire::requestOf(StandIn::Login);
+constexpr wire::KnownRequest CheckUpdate = wire::requestOf(StandIn::CheckUpdate);
+
+// Where a till posts a request: /{service}/{method}.
+std::string pathOf(const wire::KnownRequest &request)
+{
+    return std::string("/") + request.service + "/" + request.method;
+}
 
 QString seedFile()
 {
@@ -66,7 +76,7 @@ Health health(int port)
     client.set_connection_timeout(30, 0);
     client.set_read_timeout(30, 0);
     Health h;
-    if (const auto res = client.Get("/health")) {
+    if (const auto res = client.Get(wire::HealthPath)) {
         h.status = res->status;
         h.body = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
     }
@@ -343,14 +353,13 @@ void TestServerOps::idleTillsPollsShareOneConnection()
     settings.url = server.url();
     OfficeLink link(settings);
     const QJsonObject login = QJsonDocument::fromJson(
-                                  link.post("WSModule", "userLogin",
+                                  link.post(Login,
                                             R"({"UserName":"store001","Password":"888888","LoginType":1,)"
-                                            R"("ContactId":"","BossLoginName":"","DeviceKey":"poll-test"})",
-                                            "Login/UserLogin")
+                                            R"("ContactId":"","BossLoginName":"","DeviceKey":"poll-test"})")
                                       .toUtf8())
                                   .object();
-    const QJsonObject data = login.value("Data").toObject();
-    QVERIFY2(!data.value("Token").toString().isEmpty(), qPrintable(QJsonDocument(login).toJson()));
+    const QJsonObject data = login.value(wire::DataKey).toObject();
+    QVERIFY2(!wire::tokenOf(login).isEmpty(), qPrintable(QJsonDocument(login).toJson()));
     const QString check = QString::fromUtf8(
         QJsonDocument(QJsonObject{{"SOBId", data.value("SOBId").toString()},
                                   {"LastDownloadTime", "2099-01-01 00:00:00"},
@@ -359,17 +368,16 @@ void TestServerOps::idleTillsPollsShareOneConnection()
     // The login's connection (no token yet: a stranger's) is let go by the server's keep-alive
     // wait well before the link would stop using it.
     QTRY_COMPARE_WITH_TIMEOUT(establishedTo(server.port()), 0, 60000);
-    QVERIFY(!link.post("WSProduct", "queryProductByBarCode",
+    QVERIFY(!link.post(wire::request::QueryProductByBarCode,
                        QStringLiteral(R"({"BarCode":"6901234567892","ClientId":"","Type":"1","ContactId":"%1"})")
-                           .arg(data.value("ContactId").toString()),
-                       "Product/QueryProductByBarCode")
+                           .arg(data.value("ContactId").toString()))
                  .isEmpty());
     QCOMPARE(establishedTo(server.port()), 1);
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(!link.post("WSCommon", "getLastDownloadTime", QString(), "Sale/getLastDownloadTime").isEmpty());
-        QCOMPARE(QJsonDocument::fromJson(link.post("WSModule", "checkUpdateData", check, "Sync/CheckUpdateData").toUtf8())
+        QVERIFY(!link.post(wire::request::GetLastDownloadTime, QString()).isEmpty());
+        QCOMPARE(QJsonDocument::fromJson(link.post(CheckUpdate, check).toUtf8())
                      .object()
-                     .value("Message")
+                     .value(wire::MessageKey)
                      .toString(),
                  QStringLiteral("0"));
         QCOMPARE(establishedTo(server.port()), 1);
@@ -427,9 +435,8 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
                                                            {"ContactId", ""}, {"BossLoginName", ""}})
                                      .toJson(QJsonDocument::Compact)
                                      .toStdString();
-        const auto res = client->Post("/WSModule/userLogin", {{"X-Route", "Login/UserLogin"}}, body, "application/json");
-        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Data").toObject()
-                   : QJsonObject();
+        const auto res = client->Post(pathOf(Login).c_str(), {{wire::RouteHeader, Login.route}}, body, "application/json");
+        return res ? wire::objectOf(QByteArray::fromStdString(res->body)).value(wire::DataKey).toObject() : QJsonObject();
     };
     // A till's next request with its token: the HTTP status.
     const auto ask = [&](const QJsonObject &login) {
@@ -437,8 +444,8 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
             QJsonDocument(QJsonObject{{"SOBId", login.value("SOBId")}, {"LastDownloadTime", "2999-01-01 00:00:00"}})
                 .toJson(QJsonDocument::Compact)
                 .toStdString();
-        const auto res = client->Post("/WSModule/checkUpdateData",
-                                     {{"X-Route", "Sync/CheckUpdateData"},
+        const auto res = client->Post(pathOf(CheckUpdate).c_str(),
+                                     {{wire::RouteHeader, CheckUpdate.route},
                                       {"X-Auth-Token", login.value("Token").toString().toStdString()}},
                                      body, "application/json");
         return res ? res->status : -1;
@@ -493,10 +500,9 @@ void TestServerOps::tillsStartedTogetherAreServedAsTills()
                                   .toJson(QJsonDocument::Compact)
                                   .toStdString();
     for (int i = 0; i < Tills; ++i) {
-        const auto res = client.Post("/WSModule/userLogin", {{"X-Route", "Login/UserLogin"}}, login, "application/json");
+        const auto res = client.Post(pathOf(Login).c_str(), {{wire::RouteHeader, Login.route}}, login, "application/json");
         QVERIFY(res && res->status == 200);
-        const QJsonObject data = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value("Data").toObject();
-        tokens.push_back(data.value("Token").toString().toStdString());
+        tokens.push_back(wire::tokenOf(wire::objectOf(QByteArray::fromStdString(res->body))).toStdString());
         QVERIFY(!tokens.back().empty());
     }
     // Every till's first request at once, each on a connection of its own.
@@ -512,8 +518,8 @@ void TestServerOps::tillsStartedTogetherAreServedAsTills()
             ++ready;
             while (ready.load() < Tills)
                 std::this_thread::yield();
-            const auto res = own.Post("/WSModule/checkUpdateData",
-                                      {{"X-Route", "Sync/CheckUpdateData"}, {"X-Auth-Token", tokens[size_t(i)]}}, body,
+            const auto res = own.Post(pathOf(CheckUpdate).c_str(),
+                                      {{wire::RouteHeader, CheckUpdate.route}, {"X-Auth-Token", tokens[size_t(i)]}}, body,
                                       "application/json");
             statuses[size_t(i)] = res ? res->status : -1;
         });
