@@ -15,6 +15,7 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "loaddataform.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,9 +188,9 @@ void TestLoginFlow::sessionTokenIsNotLogged()
     counter.office.setReachable(false);
     LoginForm form(0, nullptr);
     fill(form, QStringLiteral("store001"), QStringLiteral("888888"));
-    QJsonObject reply{{"IsSuccess", false},
-                      {"Message", "x"},
-                      {"Data", QJsonObject{{"ContactId", "c1"}, {"Token", "tok-secret-4711"}}}};
+    QJsonObject reply{{wire::SuccessKey, false},
+                      {wire::MessageKey, "x"},
+                      {wire::DataKey, QJsonObject{{"ContactId", "c1"}, {"Token", "tok-secret-4711"}}}};
     QStringList logged;
     {
         LogCapture log;
@@ -370,7 +371,7 @@ void TestLoginFlow::accountSetStates()
 void TestLoginFlow::onePressOneRequest()
 {
     Counter counter(true);
-    counter.office.onFailure(QStringLiteral("userLogin"), QStringLiteral("密码错误"));
+    counter.office.onFailure(StandIn::Login.method, QStringLiteral("密码错误"));
     LoginForm form(0, nullptr);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -387,8 +388,8 @@ void TestLoginFlow::onePressOneRequest()
     QTest::keyClick(&form, Qt::Key_Enter);
 
     QTRY_VERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
-    QCOMPARE(counter.office.count(QStringLiteral("userLogin")), 1);
-    const QJsonObject sent = counter.office.requestsFor(QStringLiteral("userLogin")).first().paramsObject();
+    QCOMPARE(counter.office.count(StandIn::Login.method), 1);
+    const QJsonObject sent = counter.office.requestsFor(StandIn::Login.method).first().paramsObject();
     QCOMPARE(sent.value(QStringLiteral("UserName")).toString(), QStringLiteral("1001"));
     QCOMPARE(sent.value(QStringLiteral("ContactId")).toString(), QStringLiteral("c1"));
     QCOMPARE(sent.value(QStringLiteral("BossLoginName")).toString(), QStringLiteral("store001"));

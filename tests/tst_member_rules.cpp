@@ -2,6 +2,7 @@
 // their order with message and focus, the bodies they post with their JSON types, the
 // birthday mark, a member's rate, and the points answer of the member on the bill.
 #include "Client/MemberRules.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -329,8 +330,8 @@ void TestMemberRules::lookUpRates()
     QJsonObject member{{"ClientId", "c2"}};
     if (!rate.isUndefined())
         member.insert("DiscountRate", rate);
-    QJsonObject reply{{"IsSuccess", "true"},
-                      {"Data", QJsonArray{QJsonObject{{"ClientId", "c1"}, {"DiscountRate", 95}}, member}}};
+    QJsonObject reply{{wire::SuccessKey, "true"},
+                      {wire::DataKey, QJsonArray{QJsonObject{{"ClientId", "c1"}, {"DiscountRate", 95}}, member}}};
     QCOMPARE(readMemberRates(&reply), readable);
     // A rank's rate, as a number text (its form) or as a number, reads alike; one that does
     // not read is handed on empty.
@@ -342,7 +343,7 @@ void TestMemberRules::lookUpRates()
         return;
     QCOMPARE(rankRateText(rank).toDouble(), read);
     // Written back as numbers: the selling window reads only numbers.
-    const QJsonArray members = reply.value("Data").toArray();
+    const QJsonArray members = reply.value(wire::DataKey).toArray();
     QVERIFY(members.at(1).toObject().value("DiscountRate").isDouble());
     QCOMPARE(rateOf(members.at(1).toObject(), "DiscountRate"), read);
     QCOMPARE(rateOf(members.at(0).toObject(), "DiscountRate"), 95.0);
@@ -392,7 +393,7 @@ void TestMemberRules::pointsAnswers_data()
         QJsonObject info{{"totalpoints", 10}, {"preamt", 5}, {"receamt", 0}};
         if (!id.isUndefined())
             info.insert("ClientId", id);
-        return QJsonObject{{"IsSuccess", success}, {"Data", QJsonObject{{"ClientInfo", info}}}};
+        return QJsonObject{{wire::SuccessKey, success}, {wire::DataKey, QJsonObject{{"ClientInfo", info}}}};
     };
     QTest::newRow("for the member on the bill") << answer(true, "m-1") << "m-1" << true;
     QTest::newRow("late, another member now") << answer(true, "m-1") << "m-2" << false;
@@ -429,9 +430,8 @@ void TestMemberRules::balances()
     QFETCH(int, type);
     QFETCH(QString, title);
     QFETCH(QString, amount);
-    const QJsonObject reply{{"IsSuccess", true},
-                            {"Data", QJsonObject{{"ClientInfo", QJsonObject{{"ClientId", "m"}, {"totalpoints", 1280.4},
-                                                                            {"preamt", pre}, {"receamt", rece}}}}}};
+    const QJsonObject info{{"ClientId", "m"}, {"totalpoints", 1280.4}, {"preamt", pre}, {"receamt", rece}};
+    const QJsonObject reply{{wire::SuccessKey, true}, {wire::DataKey, QJsonObject{{"ClientInfo", info}}}};
     const PointsAndBalance b = pointsAndBalance(reply);
     QCOMPARE(b.balanceType, type);
     QCOMPARE(b.title, title);

@@ -70,6 +70,7 @@
 #include "Shift/UserShift.h"
 #include "TestBooks.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -926,7 +927,7 @@ private:
         // A member's bill left owing: the one her top-up and its return may follow.
         m_owingSaleNo.clear();
         if (const QJsonObject bill = jsonOf(booked.value(1)); !bill.value(QStringLiteral("ClientId")).toString().isEmpty()
-            && RandomDay::bookedCents(bill, "FAReceAmt") > RandomDay::bookedCents(bill, "ReceAmt"))
+            && RandomDay::bookedCents(bill, wire::SaleDocument.amountKey) > RandomDay::bookedCents(bill, "ReceAmt"))
             m_owingSaleNo = booked.value(0).toString();
         QStringList faults = m_tally.sale(booked.value(0).toString(), screen, jsonOf(booked.value(1)), owedMeant);
         if (!unmeant.isEmpty())
@@ -1631,7 +1632,8 @@ private:
                        {m_store})) {
             any << b.at(0).toString();
             const QJsonObject bill = jsonOf(b.at(2));
-            if (!b.at(1).toString().isEmpty() && RandomDay::bookedCents(bill, "FAReceAmt") > RandomDay::bookedCents(bill, "ReceAmt"))
+            if (!b.at(1).toString().isEmpty()
+                && RandomDay::bookedCents(bill, wire::SaleDocument.amountKey) > RandomDay::bookedCents(bill, "ReceAmt"))
                 owing << b.at(0).toString();
         }
         const QStringList &from = owing.isEmpty() ? any : owing;
@@ -1934,14 +1936,16 @@ private:
         MainControl::setChannel(
             [&office, sales, returns, bare, allSales](const QString &s, const QString &m, const QString &p,
                                                      const QString &r) {
-                const bool sale = m == QLatin1String("addSale"), back = m == QLatin1String("addSaleReturn");
+                const bool sale = m == QLatin1String(wire::SaleDocument.method),
+                           back = m == QLatin1String(wire::ReturnDocument.method);
                 if (sale && allSales)
                     return QString();
                 for (const QString &key : sale ? sales : back ? returns : QStringList())
                     if (p.contains(key))
                         return QString();
                 const QString reply = office.post(s, m, p, r);
-                return bare && m == QLatin1String("querySaleDetail") ? withoutRefundedKeys(reply) : reply;
+                const bool detail = m == QLatin1String(wire::request::QuerySaleDetail.method);
+                return bare && detail ? withoutRefundedKeys(reply) : reply;
             },
             [&office] { return office.isReachable(); });
     }
@@ -2201,7 +2205,7 @@ private:
                 after = m.balance;
         using RandomDay::bookedCents;
         const qint64 onto = RandomDay::bookedTenders(booked).stored
-            + qMax<qint64>(0, bookedCents(booked, "FAReceAmt") - bookedCents(booked, "ReceAmt"));
+            + qMax<qint64>(0, bookedCents(booked, wire::SaleDocument.amountKey) - bookedCents(booked, "ReceAmt"));
         const qint64 moved = CheckoutMath::moneyCents(after) - CheckoutMath::moneyCents(m_picked.balance);
         if (moved != onto)
             faults << QStringLiteral("%1's account went from %2 to %3 where %4 went onto it")
@@ -2444,8 +2448,9 @@ private:
         // The kept bill is the one of the two whose amount is what its dialog showed, else the
         // later one (the counter sends what it kept after the bill in hand).
         int kept = 1;
-        if (RandomDay::bookedCents(jsonOf(rows.at(1).value(1)), "FAReceAmt") != screen.due
-            && RandomDay::bookedCents(jsonOf(rows.at(0).value(1)), "FAReceAmt") == screen.due)
+        const char *amount = wire::SaleDocument.amountKey;
+        if (RandomDay::bookedCents(jsonOf(rows.at(1).value(1)), amount) != screen.due
+            && RandomDay::bookedCents(jsonOf(rows.at(0).value(1)), amount) == screen.due)
             kept = 0;
         did(QStringLiteral("booked %1 (the cola), %2 (kept)").arg(rows.at(1 - kept).value(0).toString(),
                                                                  rows.at(kept).value(0).toString()));
@@ -2465,13 +2470,13 @@ private:
         m_office->clear();
         if (m_seed % 3 == 0) {
             RewrittenOffice::Rule rule;
-            rule.method = QStringLiteral("querySaleDetail");
+            rule.method = QLatin1String(wire::request::QuerySaleDetail.method);
             rule.rewrite = withoutRefundedKeys;
             m_office->add(rule);
         }
         if (dropSales) {
             RewrittenOffice::Rule rule;
-            rule.method = QStringLiteral("addSale");
+            rule.method = QLatin1String(wire::SaleDocument.method);
             rule.arrives = false;
             m_office->add(rule);
         }
@@ -2481,7 +2486,7 @@ private:
     void bookedLast(const QVariantList &row)
     {
         m_lastSaleNo = row.value(0).toString();
-        m_lastDue = RandomDay::bookedCents(jsonOf(row.value(1)), "FAReceAmt");
+        m_lastDue = RandomDay::bookedCents(jsonOf(row.value(1)), wire::SaleDocument.amountKey);
     }
 
     // F12 prints the last bill of the login period again: a receipt with its number and the

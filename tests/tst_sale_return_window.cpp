@@ -11,6 +11,7 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "SaleReturn/SelectSaleList.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -25,6 +26,16 @@
 namespace {
 
 const QString Shots = QStringLiteral("/work/shots/returns26/");
+
+// The return's post and the look-up of a sale's detail, as the return window sends them.
+constexpr const char *AddReturn = wire::ReturnDocument.method;
+constexpr const char *SaleDetailOf = wire::request::QuerySaleDetail.method;
+
+// The counter's key a posted return carries.
+QString keyOf(const ScriptedBackOffice::Request &posted)
+{
+    return posted.paramsObject().value(wire::ReturnDocument.keyName).toString();
+}
 
 QJsonObject bill(const QString &id, const QString &no, const QString &state)
 {
@@ -47,9 +58,9 @@ QJsonObject saleDetail()
 // product's price object.
 void answerOneBill(ScriptedBackOffice &office, const QJsonObject &detail = saleDetail())
 {
-    office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-1", "XS1", "")});
-    office.onSuccess("querySaleDetail", detail);
-    office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    office.onSuccess(wire::request::QuerySaleListForReturn.method, QJsonArray{bill("s-1", "XS1", "")});
+    office.onSuccess(SaleDetailOf, detail);
+    office.onSuccess(wire::request::QueryProductDiscountNew.method, QJsonObject{{"IsAllowDiscount", true}});
 }
 
 // A window over a host of the selling window's size, as the selling window opens it.
@@ -114,7 +125,7 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
     SaleCounter counter;
     answerOneBill(counter.office);
     int failures = 1;
-    counter.office.onCall("addSaleReturn", [&](const ScriptedBackOffice::Request &) -> QString {
+    counter.office.onCall(AddReturn, [&](const ScriptedBackOffice::Request &) -> QString {
         if (failures-- > 0) {
             if (reply == "throw")
                 throw QStringLiteral("connection reset");
@@ -132,10 +143,10 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
     QCOMPARE(cash->text(), QStringLiteral("9.00"));   // the whole bill as it was paid
     QTest::keyClick(cash, Qt::Key_Return);
     QVERIFY(host.window);
-    QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    QCOMPARE(counter.office.count(AddReturn), 1);
     QCOMPARE(QApplication::focusWidget(), cash);
     QVERIFY(counter.dialogs.banners.last().second.startsWith(QStringLiteral("新增销售退货失败")));
-    const QString firstKey = counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    const QString firstKey = keyOf(counter.office.requestsFor(AddReturn).first());
     QVERIFY(!firstKey.isEmpty());
     QCOMPARE(PendingBills().count(), sameKey ? 1 : 0);
 
@@ -145,8 +156,8 @@ void TestSaleReturnWindow::failedSaveIsKeptAndSentUnderOneKey()
     QTest::keyClick(cash, Qt::Key_Return);
     QTest::mouseClick(WidgetDriver::findIn<QPushButton>(dialog, "pushButton_cash_checkout"), Qt::LeftButton);
     QTRY_VERIFY(!host.window);
-    QCOMPARE(counter.office.count("addSaleReturn"), 2);
-    const QString secondKey = counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString();
+    QCOMPARE(counter.office.count(AddReturn), 2);
+    const QString secondKey = keyOf(counter.office.requestsFor(AddReturn).last());
     QCOMPARE(secondKey == firstKey, sameKey);
     QCOMPARE(PendingBills().count(), 0);
 }
@@ -155,35 +166,35 @@ void TestSaleReturnWindow::killedRunSendsTheKeptReturnOnceAtTheNextStart()
 {
     SaleCounter counter;
     answerOneBill(counter.office);
-    counter.office.onText("addSaleReturn", "<html>502 Bad Gateway</html>");
+    counter.office.onText(AddReturn, "<html>502 Bad Gateway</html>");
     {
         Host host;
         host.find("XS1");
         QTest::keyClick(host.scan(), Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(counter.office.count("addSaleReturn"), 1);
+        QCOMPARE(counter.office.count(AddReturn), 1);
         // The run ends here, the cashier decided nothing.
         delete host.window;
     }
-    counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
-    const QString key = counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    const QString key = keyOf(counter.office.requestsFor(AddReturn).first());
     PendingBills next;
     QCOMPARE(next.releaseOpen(), 1);
     QCOMPARE(next.postPending().sent, 1);
     QCOMPARE(next.postPending().sent, 0);
-    QCOMPARE(counter.office.count("addSaleReturn"), 2);
-    QCOMPARE(counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString(), key);
-    QCOMPARE(counter.office.requestsFor("addSaleReturn").last().route, QStringLiteral("SaleReturn/AddSaleReturn"));
+    QCOMPARE(counter.office.count(AddReturn), 2);
+    QCOMPARE(keyOf(counter.office.requestsFor(AddReturn).last()), key);
+    QCOMPARE(counter.office.requestsFor(AddReturn).last().route, QLatin1String(wire::ReturnDocument.route));
 }
 
 void TestSaleReturnWindow::pickerShowsReturnIconsAndRefusesWholeReturns()
 {
     QDir().mkpath(Shots);
     SaleCounter counter;
-    counter.office.onSuccess("querySaleListForReturn",
+    counter.office.onSuccess(wire::request::QuerySaleListForReturn.method,
                              QJsonArray{bill("s-1", "XS1", ""), bill("s-2", "XS1", "1"), bill("s-3", "XS1", "2")});
-    counter.office.onSuccess("querySaleDetail", saleDetail());
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onSuccess(SaleDetailOf, saleDetail());
+    counter.office.onSuccess(wire::request::QueryProductDiscountNew.method, QJsonObject{{"IsAllowDiscount", true}});
     Host host;
     host.find("XS1");
     auto *picker = host.window->findChild<SelectSaleList *>();
@@ -202,7 +213,7 @@ void TestSaleReturnWindow::pickerShowsReturnIconsAndRefusesWholeReturns()
     QTest::keyClick(picker, Qt::Key_Return);
     QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
     QVERIFY(host.window->findChild<SelectSaleList *>());
-    QCOMPARE(counter.office.count("querySaleDetail"), 0);
+    QCOMPARE(counter.office.count(SaleDetailOf), 0);
     // Tab from the table to "加入"; Down back to the table, one row on.
     table->setCurrentIndex(table->model()->index(0, 0));
     table->setFocus();
@@ -214,7 +225,7 @@ void TestSaleReturnWindow::pickerShowsReturnIconsAndRefusesWholeReturns()
     QPointer<SelectSaleList> alive(picker);
     QTest::keyClick(picker, Qt::Key_Return);
     QTRY_VERIFY(!alive);
-    QCOMPARE(counter.office.requestsFor("querySaleDetail").first().paramsObject().value("SaleId").toString(),
+    QCOMPARE(counter.office.requestsFor(SaleDetailOf).first().paramsObject().value("SaleId").toString(),
              QStringLiteral("s-2"));
     QCOMPARE(host.lines()->index(0, 2).data().toString(), QStringLiteral("可乐"));
 }
@@ -225,8 +236,8 @@ void TestSaleReturnWindow::freeReturnMergesScansAndTakesTypedPrices()
     const QJsonObject cola{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "690"},
                            {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"ProductSalePrice", 3},
                            {"UnitRatio", 0}};
-    counter.office.onSuccess("queryProductByBarCode", QJsonArray{cola});
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onSuccess(wire::request::QueryProductByBarCode.method, QJsonArray{cola});
+    counter.office.onSuccess(wire::request::QueryProductDiscountNew.method, QJsonObject{{"IsAllowDiscount", true}});
     Host host;
     QTest::keyClick(host.scan(), Qt::Key_F1);
     QCOMPARE(host.scan()->placeholderText(), QStringLiteral("扫描条形码"));
@@ -240,7 +251,7 @@ void TestSaleReturnWindow::freeReturnMergesScansAndTakesTypedPrices()
     QCOMPARE(host.lines()->index(0, 4).data().toString(), QStringLiteral("2.000"));
     QCOMPARE(host.lines()->index(0, 16).data().toString(), QStringLiteral("-1.000"));
     QCOMPARE(host.lines()->index(1, 10).data().toString(), QString());
-    QCOMPARE(counter.office.count("queryProductByBarCode"), 2);
+    QCOMPARE(counter.office.count(wire::request::QueryProductByBarCode.method), 2);
 
     // A typed price on the no-code product; a price of 0 is not discounted.
     auto *noCode = WidgetDriver::findIn<QLineEdit>(host.window, "noCodeCash");
@@ -281,13 +292,13 @@ void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
     const QJsonObject cola{{"ProductId", "p-cola"}, {"UnitId", "u-cola"}, {"BarCode", "690"},
                            {"ProductName", "可乐"}, {"UnitName", "瓶"}, {"ProductSalePrice", 3},
                            {"UnitRatio", 0}};
-    counter.office.onSuccess("queryProductByBarCode", QJsonArray{cola});
-    counter.office.onSuccess("queryProductDiscountNew", QJsonObject{{"IsAllowDiscount", true}});
-    counter.office.onSuccess("getClientInfoByPhoneOrCode",
+    counter.office.onSuccess(wire::request::QueryProductByBarCode.method, QJsonArray{cola});
+    counter.office.onSuccess(wire::request::QueryProductDiscountNew.method, QJsonObject{{"IsAllowDiscount", true}});
+    counter.office.onSuccess(wire::request::GetClientInfoByPhoneOrCode.method,
                              QJsonArray{QJsonObject{{"ClientCode", "8801"}, {"ClientName", "张三"}, {"ClientId", "m1"},
                                                     {"ClientState", 1}, {"PreAmt", 20}, {"TotalPoints", 12},
                                                     {"DiscountRate", 100}, {"BalanceAmt", 20}, {"ReceivablesAmt", 0}}});
-    counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
     Host host;
     QTest::keyClick(host.scan(), Qt::Key_F1);
     host.scan()->setText("690");
@@ -303,7 +314,7 @@ void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
     QPointer<SelectClientCheckOut> picker = dialog->findChild<SelectClientCheckOut *>();
     QVERIFY(picker);
     QVERIFY(picker->isVisible());
-    QCOMPARE(counter.office.count("getClientInfoByPhoneOrCode"), 1);
+    QCOMPARE(counter.office.count(wire::request::GetClientInfoByPhoneOrCode.method), 1);
     QTest::keyClick(picker.data(), Qt::Key_Escape);
     QTRY_VERIFY(!picker);
     QCOMPARE(WidgetDriver::findIn<QLabel>(dialog, "txPayType1Title")->text(), QStringLiteral("现金"));
@@ -328,8 +339,8 @@ void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
     QCOMPARE(row1->text(), QStringLiteral("3.00"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(!host.window);
-    QCOMPARE(counter.office.count("addSaleReturn"), 1);
-    const QJsonObject saved = counter.office.requestsFor("addSaleReturn").first().paramsObject();
+    QCOMPARE(counter.office.count(AddReturn), 1);
+    const QJsonObject saved = counter.office.requestsFor(AddReturn).first().paramsObject();
     QCOMPARE(saved.value("ClientId").toString(), QStringLiteral("m1"));
     QCOMPARE(saved.value("payType").toString(), QStringLiteral("3"));
     QCOMPARE(saved.value("PreAmt").toDouble(), 3.0);
@@ -339,7 +350,7 @@ void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
 {
     SaleCounter counter;
     answerOneBill(counter.office);
-    counter.office.onText("addSaleReturn", "");
+    counter.office.onText(AddReturn, "");
     AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
     Host host;
     host.find("XS1");
@@ -357,7 +368,7 @@ void TestSaleReturnWindow::keptReturnBlocksTheBillUntilSent()
     Host again;
     again.find("XS1");
     QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据有未上传的退货单，请待上传后再退货")));
-    QCOMPARE(counter.office.count("querySaleDetail"), 1);
+    QCOMPARE(counter.office.count(SaleDetailOf), 1);
     QCOMPARE(again.lines()->index(0, 10).data().toString(), QString());
 }
 
@@ -380,12 +391,12 @@ void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation()
     SaleCounter counter;
     AppProperty::UserPerm = QJsonArray{QStringLiteral("SaleReturn")};
     answerOneBill(counter.office);
-    counter.office.onText("addSaleReturn", "");
+    counter.office.onText(AddReturn, "");
     Host host;
     host.find("XS1");
     QTest::keyClick(host.scan(), Qt::Key_Space);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(counter.office.count("addSaleReturn"), 1);
+    QCOMPARE(counter.office.count(AddReturn), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     for (const int answer : answers)
         counter.dialogs.queueConfirmAnswer(answer);
@@ -394,8 +405,7 @@ void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation()
     QVERIFY(counter.dialogs.confirms.value(0).startsWith(QStringLiteral("本次退货保存未成功")));
     if (answers.size() > 1)
         QVERIFY(counter.dialogs.confirms.value(1).startsWith(QStringLiteral("确定作废本次退货吗？")));
-    const QString key =
-        counter.office.requestsFor("addSaleReturn").first().paramsObject().value("ClientBillKey").toString();
+    const QString key = keyOf(counter.office.requestsFor(AddReturn).first());
     const PendingBills::State expected = state == "open" ? PendingBills::State::Open
         : state == "waiting"                              ? PendingBills::State::Waiting
                                                           : PendingBills::State::Void;
@@ -406,17 +416,17 @@ void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation()
         // Back at the return: the window stays, and the next settle sends the same return.
         QVERIFY(host.window);
         QCOMPARE(QApplication::focusWidget(), host.scan());
-        counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+        counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
         QTest::keyClick(host.scan(), Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!host.window);
-        QCOMPARE(counter.office.count("addSaleReturn"), 2);
-        QCOMPARE(counter.office.requestsFor("addSaleReturn").last().paramsObject().value("ClientBillKey").toString(),
+        QCOMPARE(counter.office.count(AddReturn), 2);
+        QCOMPARE(keyOf(counter.office.requestsFor(AddReturn).last()),
                  key);
         QCOMPARE(PendingBills().count(), 0);
     } else {
         QTRY_VERIFY(!host.window);
-        QCOMPARE(counter.office.count("addSaleReturn"), 1);
+        QCOMPARE(counter.office.count(AddReturn), 1);
     }
 }
 
@@ -427,7 +437,7 @@ void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
 {
     SaleCounter counter;
     answerOneBill(counter.office);
-    counter.office.onSuccess("addSaleReturn", QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
     KeyedQuestions questions;
     Host host;
     host.find("XS1");
@@ -444,7 +454,7 @@ void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
     QVERIFY(questions.hasBanner(
         2, QStringLiteral("【提醒内容】实退金额 202612130.00 元超出应退金额 9.00 元过多，不能结算，请检查后重新输入。")));
     QVERIFY(questions.confirms.isEmpty());
-    QCOMPARE(counter.office.count("addSaleReturn"), 0);
+    QCOMPARE(counter.office.count(AddReturn), 0);
     QCOMPARE(QApplication::focusWidget(), cash);
     QCOMPARE(cash->selectedText(), cash->text());
     if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
@@ -459,7 +469,7 @@ void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
         QCOMPARE(questions.confirms.last(), QStringLiteral("【提醒内容】退款金额超出总金额过多，请检查后继续退款"));
         QCOMPARE(questions.focusedButtons.last(), QStringLiteral("我要检查"));
         QCOMPARE(questions.unanswered, 0);
-        QCOMPARE(counter.office.count("addSaleReturn"), 0);
+        QCOMPARE(counter.office.count(AddReturn), 0);
         QVERIFY(host.window);
         // (The offscreen platform may leave no window active once the box has gone.)
         QCOMPARE(cash->window()->focusWidget(), cash);
@@ -470,8 +480,8 @@ void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
     QTest::keyClicks(cash, "9");
     QTest::keyClick(cash, Qt::Key_Return);
     QTRY_VERIFY(!host.window);
-    QCOMPARE(counter.office.count("addSaleReturn"), 1);
-    QCOMPARE(counter.office.requestsFor("addSaleReturn").first().paramsObject().value("CashAmt").toDouble(), 9.0);
+    QCOMPARE(counter.office.count(AddReturn), 1);
+    QCOMPARE(counter.office.requestsFor(AddReturn).first().paramsObject().value("CashAmt").toDouble(), 9.0);
 }
 
 // A bill that came back whole before: found by its number, it is refused as the picker
@@ -483,13 +493,13 @@ void TestSaleReturnWindow::whollyReturnedBillSaysSo()
     QJsonObject line = detail.value("ProductList").toArray().first().toObject();
     line.insert("NoReturnCount", 0);
     detail.insert("ProductList", QJsonArray{line});
-    counter.office.onSuccess("querySaleListForReturn", QJsonArray{bill("s-9", "XSDEMO09", "2")});
-    counter.office.onSuccess("querySaleDetail", detail);
+    counter.office.onSuccess(wire::request::QuerySaleListForReturn.method, QJsonArray{bill("s-9", "XSDEMO09", "2")});
+    counter.office.onSuccess(SaleDetailOf, detail);
     {
         Host host;
         host.find("XSDEMO09");
         QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
-        QCOMPARE(counter.office.count("querySaleDetail"), 0);
+        QCOMPARE(counter.office.count(SaleDetailOf), 0);
         QCOMPARE(host.scan()->selectedText(), QStringLiteral("XSDEMO09"));
         if (!qEnvironmentVariableIsEmpty("CASHIER_SHOTS_DIR"))
             WidgetDriver::grab(host.window, qEnvironmentVariable("CASHIER_SHOTS_DIR") + "/xsdemo09_refused.png");
@@ -498,7 +508,7 @@ void TestSaleReturnWindow::whollyReturnedBillSaysSo()
     QWidget query;
     query.resize(1024, 768);
     AddSaleReturnBySale window(QStringLiteral("s-9"), &query);
-    QCOMPARE(counter.office.count("querySaleDetail"), 1);
+    QCOMPARE(counter.office.count(SaleDetailOf), 1);
     QVERIFY(counter.dialogs.hasBanner(2, QStringLiteral("该单据已全部退货")));
     QCOMPARE(WidgetDriver::findIn<QTableView>(&window, "selectedProduct")->model()->index(0, 10).data().toString(),
              QString());
@@ -611,7 +621,7 @@ void TestSaleReturnWindow::memberLookUpFailureSaysWhy()
     if (cause.isEmpty())
         counter.office.setReachable(false);
     else
-        counter.office.onFailure("getClientInfoByPhoneOrCode", cause);
+        counter.office.onFailure(wire::request::GetClientInfoByPhoneOrCode.method, cause);
     Host host;
     auto *member = WidgetDriver::findIn<QLineEdit>(host.window, "scanClient");
     member->setFocus();
