@@ -28,6 +28,7 @@
 #include "Settle.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -557,19 +558,18 @@ QString loginParams()
                                                        {"LoginType", 1},
                                                        {"ContactId", ""},
                                                        {"BossLoginName", ""},
-                                                       {"DeviceKey", "words-link"}})
+                                                       {wire::DeviceKeyKey, "words-link"}})
                                  .toJson(QJsonDocument::Compact));
 }
 
 bool answered(const QString &text)
 {
-    return QJsonDocument::fromJson(text.toUtf8()).object().contains(QStringLiteral("IsSuccess"));
+    return QJsonDocument::fromJson(text.toUtf8()).object().contains(QLatin1String(wire::SuccessKey));
 }
 
 QString pollOf(OfficeLink &link)
 {
-    return link.post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"), QString(),
-                     QStringLiteral("Sale/getLastDownloadTime"));
+    return link.post(wire::request::GetLastDownloadTime, QString());
 }
 
 } // namespace
@@ -605,8 +605,7 @@ void TestE2eOfficeWords::theLinkNamesHowTheOfficeIsAway()
                                : server->url(secure);
     OfficeLink link(linkSettings(url));
     // A login goes on a connection the link keeps for the next request.
-    QVERIFY(answered(link.post(QStringLiteral("WSModule"), QStringLiteral("userLogin"), loginParams(),
-                               QStringLiteral("Login/UserLogin"))));
+    QVERIFY(answered(link.post(wire::requestOf(StandIn::Login), loginParams())));
     OfficeLink fresh(linkSettings(url));
     OfficeLink &asked = kept ? link : fresh;
 
@@ -653,8 +652,7 @@ void TestE2eOfficeWords::aConnectionLetGoAsTheRequestLeftLosesNothing()
     RelayOnThread relay(server->port(), 0);
     QVERIFY(relay.port());
     OfficeLink link(linkSettings(QStringLiteral("%1://127.0.0.1:%2").arg(secure ? "https" : "http").arg(relay.port())));
-    QVERIFY(answered(link.post(QStringLiteral("WSModule"), QStringLiteral("userLogin"), loginParams(),
-                               QStringLiteral("Login/UserLogin"))));
+    QVERIFY(answered(link.post(wire::requestOf(StandIn::Login), loginParams())));
     // The login's kept connection alone is let go: a question of the office's health the link
     // asked while a slow login was under way, cut too, would be an office that does not answer.
     QTRY_VERIFY_WITH_TIMEOUT(relay->openConnections() <= 1, 30000);

@@ -6,6 +6,7 @@
 #include "ScriptedBackOffice.h"
 #include "ScriptedDialogs.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -428,7 +429,7 @@ void TestNumberKeyboard::switchSaves()
 
     ScriptedBackOffice office;
     office.install();
-    office.onText(QStringLiteral("saveSysConfig"), replyText);
+    office.onText(wire::request::SaveSysConfig.method, replyText);
     ScriptedDialogs dialogs;
 
     Host host;
@@ -438,13 +439,13 @@ void TestNumberKeyboard::switchSaves()
 
     QTest::mouseClick(sw, Qt::LeftButton);
 
-    QCOMPARE(office.count(QStringLiteral("saveSysConfig")), 1);
+    QCOMPARE(office.count(wire::request::SaveSysConfig.method), 1);
     const ScriptedBackOffice::Request request = office.requests().constLast();
-    QCOMPARE(request.service, QStringLiteral("WSCommon"));
-    QCOMPARE(request.route, QStringLiteral("Config/SaveSysConfig"));
+    QCOMPARE(request.service, QLatin1String(wire::request::SaveSysConfig.service));
+    QCOMPARE(request.route, QLatin1String(wire::request::SaveSysConfig.route));
     const QJsonObject params = request.paramsObject();
     QCOMPARE(params.value(QStringLiteral("ConfigValue")), QJsonValue(0));
-    QCOMPARE(params.value(QStringLiteral("ConfigCode")).toString(), QStringLiteral("OpenKeyboard"));
+    QCOMPARE(params.value(QStringLiteral("ConfigCode")).toString(), QLatin1String(wire::OpenKeyboardSetting));
     QCOMPARE(params.value(QStringLiteral("Id")).toString(), QStringLiteral("77"));
 
     // The switch shows the value in force: the new one after a save, the old one otherwise.

@@ -10,6 +10,7 @@
 #include "Settle.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +28,10 @@
 Q_DECLARE_METATYPE(QJsonObject)
 
 namespace {
+
+// The picker's two requests: whether a product earns points, and the search.
+constexpr wire::KnownRequest CanPoint = wire::request::QueryProductCanPointMain;
+constexpr wire::KnownRequest Search = wire::request::QueryProductByBarCode;
 
 QJsonObject product(const QString &id, const QString &name, double stock, double price = 3.0,
                     const QString &unit = QStringLiteral("个"), const QString &mainUnit = QString(), double ratio = 0)
@@ -90,7 +95,7 @@ void TestSelectProduct::init()
     AppProperty::IsManyStores = QStringLiteral("0");
     AppProperty::userLoginInfo->ContactId = QStringLiteral("store-1");
     m_home->setStoreSettings({{"IsAllowNegativeInventory", m_negative}});
-    m_office->onSuccess("queryProductCanPointMain", true);
+    m_office->onSuccess(CanPoint.method, true);
 
     // The selling window as far as the picker knows it: the main window with its scan field.
     m_sale.reset(new QWidget);
@@ -181,7 +186,7 @@ void TestSelectProduct::greyRowsWithoutStock()
     QTest::mouseClick(picker->findChild<QPushButton *>("addProduct"), Qt::LeftButton);
     QVERIFY(m_dialogs->hasBanner(2, "库存不足，您可至后台开启负库存销售"));
     QCOMPARE(picked.count(), 0);
-    QCOMPARE(m_office->count("queryProductCanPointMain"), 0);
+    QCOMPARE(m_office->count(CanPoint.method), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive);
     QCOMPARE(QApplication::focusWidget(), table(picker));
@@ -262,10 +267,10 @@ void TestSelectProduct::pickedRecordHasFourteenKeys()
                                {"QueryType", 2},            {"CanPoint", true}};
     QCOMPARE(record, expected);
 
-    const auto sent = m_office->requestsFor("queryProductCanPointMain");
+    const auto sent = m_office->requestsFor(CanPoint.method);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.at(0).service, QString("WSProduct"));
-    QCOMPARE(sent.at(0).route, QString("Product/QueryProduct"));
+    QCOMPARE(sent.at(0).service, QLatin1String(CanPoint.service));
+    QCOMPARE(sent.at(0).route, QLatin1String(CanPoint.route));
     QCOMPARE(sent.at(0).paramsObject(),
              QJsonObject({{"ProductId", "a"}, {"UnitId", "a-unit"}, {"ContactId", "store-1"}}));
 }
@@ -288,7 +293,7 @@ void TestSelectProduct::pointsFlagOnlyOnJsonTrue()
 {
     QFETCH(QString, reply);
     QFETCH(bool, canPoint);
-    m_office->onText("queryProductCanPointMain", reply);
+    m_office->onText(CanPoint.method, reply);
     SelectProduct *picker = open({product("a", "可乐", 5)});
     QSignalSpy picked(picker, &SelectProduct::sendProductInfo);
     QTest::mouseClick(picker->findChild<QPushButton *>("addProduct"), Qt::LeftButton);
@@ -308,13 +313,13 @@ void TestSelectProduct::pickOnEmptyTableDoesNothing()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(picked.count(), 0);
     QVERIFY(alive);
-    QCOMPARE(m_office->requests().size(), m_office->count("getSysConfig"));
+    QCOMPARE(m_office->requests().size(), m_office->count(StandIn::SysConfig.method));
     delete picker;
 }
 
 void TestSelectProduct::searchAgain()
 {
-    m_office->onSuccess("queryProductByBarCode", QJsonArray{product("x", "矿泉水", 9), product("y", "矿泉水 大", 9),
+    m_office->onSuccess(Search.method, QJsonArray{product("x", "矿泉水", 9), product("y", "矿泉水 大", 9),
                                                             product("z", "纯净水", 9)});
     SelectProduct *picker = open({product("a", "纸杯", 5), product("b", "纸杯 大", 5)});
     auto *search = picker->findChild<QLineEdit *>("tx_search");
@@ -323,10 +328,10 @@ void TestSelectProduct::searchAgain()
     search->setText("  水 ");
     QTest::keyClick(search, Qt::Key_Return);
 
-    const auto sent = m_office->requestsFor("queryProductByBarCode");
+    const auto sent = m_office->requestsFor(Search.method);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.at(0).service, QString("WSProduct"));
-    QCOMPARE(sent.at(0).route, QString("Product/QueryProductByBarCode"));
+    QCOMPARE(sent.at(0).service, QLatin1String(Search.service));
+    QCOMPARE(sent.at(0).route, QLatin1String(Search.route));
     QCOMPARE(sent.at(0).paramsObject(),
              QJsonObject({{"BarCode", "水"}, {"ClientId", "member-1"}, {"Type", "1"}, {"ContactId", "store-1"}}));
     QCOMPARE(model(picker)->rowCount(), 3);
@@ -340,7 +345,7 @@ void TestSelectProduct::searchAgain()
 
 void TestSelectProduct::searchWithoutResultKeepsTheRows()
 {
-    m_office->onSuccess("queryProductByBarCode", QJsonArray());
+    m_office->onSuccess(Search.method, QJsonArray());
     SelectProduct *picker = open({product("a", "纸杯", 5), product("b", "纸杯 大", 5)});
     QSignalSpy picked(picker, &SelectProduct::sendProductInfo);
     auto *search = picker->findChild<QLineEdit *>("tx_search");
@@ -359,14 +364,14 @@ void TestSelectProduct::searchWithoutResultKeepsTheRows()
 
 void TestSelectProduct::searchFailure()
 {
-    m_office->onFailure("queryProductByBarCode", "门店不存在");
+    m_office->onFailure(Search.method, "门店不存在");
     SelectProduct *picker = open({product("a", "纸杯", 5)});
     picker->queryProduct("纸杯");
     QVERIFY(m_dialogs->hasBanner(3, "获取商品信息失败"));
     QCOMPARE(model(picker)->rowCount(), 1);
     m_dialogs->clear();
 
-    m_office->onText("queryProductByBarCode", R"({"IsSuccess":true,"Data":[]})");
+    m_office->onText(Search.method, R"({"IsSuccess":true,"Data":[]})");
     picker->queryProduct("纸杯");
     QVERIFY(m_dialogs->hasBanner(3, "获取商品信息失败"));
     delete picker;
@@ -402,7 +407,7 @@ void TestSelectProduct::searchReadsEveryFigure()
     QFETCH(double, read);
     QJsonObject odd = product("y", "矿泉水 大", 9, 2.0);
     odd.insert(key, value);
-    m_office->onSuccess("queryProductByBarCode", QJsonArray{product("x", "矿泉水", 9), odd});
+    m_office->onSuccess(Search.method, QJsonArray{product("x", "矿泉水", 9), odd});
     SelectProduct *picker = open({product("a", "纸杯", 5), product("b", "纸杯 大", 5)});
     QSignalSpy picked(picker, &SelectProduct::sendProductInfo);
     picker->queryProduct("水");
@@ -479,7 +484,7 @@ void TestSelectProduct::keys()
     QSignalSpy enter(picker, &SelectProduct::sendProductInfo);
     QTest::keyClick(table(picker), Qt::Key_Return);
     QCOMPARE(enter.count(), 1);
-    QCOMPARE(m_office->count("queryProductCanPointMain"), 2);
+    QCOMPARE(m_office->count(CanPoint.method), 2);
 }
 
 void TestSelectProduct::returnWindowGetsTheFocusBack()
