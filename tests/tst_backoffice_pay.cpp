@@ -9,6 +9,7 @@
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -23,10 +24,10 @@
 
 namespace {
 
-QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route)
+QJsonObject ask(const StandIn::Request &request, const QJsonObject &params)
 {
     return StringUtil::QStringToQJson(
-        AppProperty::MainControlObj->Post("WSModule", method, StringUtil::QJsonToQString(params), route));
+        AppProperty::MainControlObj->Post(wire::requestOf(request), StringUtil::QJsonToQString(params)));
 }
 
 QJsonObject merchant(int index)
@@ -45,17 +46,17 @@ QJsonObject pay(QJsonObject params, int storeIndex = 0)
 {
     params.insert("ContactId", store(storeIndex));
     params.insert("UserId", merchant(storeIndex).value("UserId"));
-    return ask("onlinePay", params, "Pay/OnlinePay");
+    return ask(StandIn::OnlinePay, params);
 }
 
 QJsonObject data(const QJsonObject &reply)
 {
-    return reply.value("Data").toObject();
+    return reply.value(wire::DataKey).toObject();
 }
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value("IsSuccess").toString() == QLatin1String("true");
+    return ServerReply::isSuccess(reply);
 }
 
 QString code18(int lastDigit, int serial = 0)
@@ -159,7 +160,7 @@ void TestBackOfficePay::paymentCode()
     const QJsonObject reply = pay({{"TranName", prefix + "Barcode"}, {"money", 12.5}, {"dynamic_id", code18(digit)}});
     if (answer == QLatin1String("refused")) {
         QVERIFY(!ok(reply));
-        QVERIFY(!reply.value("Message").toString().isEmpty());
+        QVERIFY(!reply.value(wire::MessageKey).toString().isEmpty());
         QCOMPARE(orders().count(), 0);
         return;
     }
@@ -337,7 +338,7 @@ void TestBackOfficePay::refusals()
     QFETCH(int, storeIndex);
     const QJsonObject reply = pay(params, storeIndex);
     QVERIFY(!ok(reply));
-    QVERIFY(!reply.value("Message").toString().isEmpty());
+    QVERIFY(!reply.value(wire::MessageKey).toString().isEmpty());
     QCOMPARE(orders().count(), 0);
 }
 
@@ -361,8 +362,9 @@ void TestBackOfficePay::qrPictureReads()
 
 void TestBackOfficePay::storePayPicture()
 {
-    const QJsonObject login = ask("userLogin", {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", "1"}}, "Login/UserLogin");
-    QVERIFY2(ok(login), qPrintable(login.value("Message").toString()));
+    const QJsonObject login =
+        ask(StandIn::Login, {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", "1"}});
+    QVERIFY2(ok(login), qPrintable(login.value(wire::MessageKey).toString()));
     const QUrl url(data(login).value("PayPicUrl").toString());
     QVERIFY(url.isLocalFile());
     QImage picture(url.toLocalFile());
@@ -391,7 +393,7 @@ void TestBackOfficePay::couponState()
     QFETCH(int, state);
     QFETCH(QString, activityName);
     const QJsonObject reply =
-        ask("ticketQuery", {{"CouponNo", code}, {"ContactId", store()}, {"SOBId", "sob"}}, "Coupon/TicketQuery");
+        ask(StandIn::TicketQuery, {{"CouponNo", code}, {"ContactId", store()}, {"SOBId", "sob"}});
     QCOMPARE(data(reply).value("CouponState"), QJsonValue(state));
     QCOMPARE(data(reply).value("ActivityName").toString(), activityName);
     if (state != 4) {
@@ -430,13 +432,11 @@ void TestBackOfficePay::matchedCoupons()
                                          {"新品饼干凭券九折", "31000000006"}};
     QJsonArray list;
     for (const QString &name : activities) {
-        const QJsonObject found = ask("ticketQuery", {{"CouponNo", sample.value(name)}, {"ContactId", store()}},
-                                      "Coupon/TicketQuery");
+        const QJsonObject found = ask(StandIn::TicketQuery, {{"CouponNo", sample.value(name)}, {"ContactId", store()}});
         list.append(QJsonObject{{"ActivityId", data(found).value("ActivityId")}});
     }
-    const QJsonObject reply = ask("ticketMate",
-                                  {{"ContactId", store()}, {"SOBId", "sob"}, {"ClientId", clientId}, {"ActivityIdList", list}},
-                                  "Coupon/TicketMate");
+    const QJsonObject reply = ask(StandIn::TicketMate, {{"ContactId", store()}, {"SOBId", "sob"},
+                                                        {"ClientId", clientId}, {"ActivityIdList", list}});
     QStringList seen;
     for (const QJsonValue &c : data(reply).value("CouponList").toArray()) {
         seen << c.toObject().value("CouponCode").toString();

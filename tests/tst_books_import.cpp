@@ -11,6 +11,7 @@
 #include "MovedBooks.h"
 #include "TestBooks.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -21,11 +22,11 @@
 
 namespace {
 
-QString post(EmbeddedBackOffice &office, const char *service, const char *method, const QJsonObject &params,
-             const char *route)
+QString post(EmbeddedBackOffice &office, const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return office.post(QLatin1String(service), QLatin1String(method),
-                       QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)), QLatin1String(route));
+    return office.post(QLatin1String(request.service), QLatin1String(request.method),
+                       QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)),
+                       QLatin1String(request.route));
 }
 
 QByteArray fileBytes(const QString &path)
@@ -207,7 +208,7 @@ void TestBooksImport::newerBooksAreNotServed()
     EmbeddedBackOffice office(EmbeddedBackOffice::Postgres{TestBooks::conninfoOf(m_postgres), m_home->path()});
     QVERIFY(office.unreachableReason().contains(QStringLiteral("数据版本%1").arg(bo::SchemaVersion + 1)));
     QVERIFY(!office.isReachable());
-    QVERIFY(post(office, "WSSale", "querySaleDetail", {{"SaleId", "x"}}, "Sale/QuerySaleDetail")
+    QVERIFY(post(office, wire::request::QuerySaleDetail, {{"SaleId", "x"}})
                 .contains(QLatin1String("\"IsSuccess\":\"false\"")));
     FilePeek books(m_postgres);
     QCOMPARE(books.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), bo::SchemaVersion + 1);

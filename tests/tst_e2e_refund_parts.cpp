@@ -19,6 +19,7 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -255,7 +256,8 @@ void TestE2eRefundParts::partsFollowWhatIsLeftOfEachTender()
         const QJsonObject r = StringUtil::QStringToQJson(row.at(0).toString());
         cash += r.value("CashAmt").toDouble();
         bank += r.value("BankAmt").toDouble();
-        pre += r.value("PreAmt").toDouble() + qMax(0.0, r.value("FAReceAmt").toDouble() - r.value("ReceAmt").toDouble());
+        pre += r.value("PreAmt").toDouble()
+               + qMax(0.0, r.value(wire::ReturnDocument.amountKey).toDouble() - r.value("ReceAmt").toDouble());
     }
     const QStringList p = paid.split('|');
     const QString what = proposals.join(" / ") + QStringLiteral(" booked %1|%2|%3").arg(money(cash), money(bank), money(pre));
@@ -278,7 +280,7 @@ void TestE2eRefundParts::halvesWithoutTheRefundsPerTender()
     QVERIFY(sale);
     FilePeek db(till.officeDb());
     OneReplyReplaced office(till.backOffice());
-    office.replace(QStringLiteral("querySaleDetail"), withoutRefundedKeys);
+    office.replace(QLatin1String(wire::request::QuerySaleDetail.method), withoutRefundedKeys);
     const QString refusal =
         QStringLiteral("【提醒内容】银联卡退款 6.00 元超出原单银联卡可退的 3.50 元（原单各支付方式已退金额不明，"
                        "按原单银联卡支付的 7.00 元占原单 12.00 元的比例退款），请调整退款方式。");
@@ -378,7 +380,7 @@ void TestE2eRefundParts::shortRefundToAMemberIsAsked()
     const QJsonObject booked = StringUtil::QStringToQJson(db.value("SELECT return_json FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toString());
     QCOMPARE(booked.value("CashAmt").toDouble(), 1.0);
     QCOMPARE(booked.value("ReceAmt").toDouble(), 1.0);
-    QCOMPARE(booked.value("FAReceAmt").toDouble(), 11.7);
+    QCOMPARE(booked.value(wire::ReturnDocument.amountKey).toDouble(), 11.7);
     QCOMPARE(money(balance()), money(before + 10.7));
 }
 

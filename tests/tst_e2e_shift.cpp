@@ -21,6 +21,7 @@
 #include "ShiftOffice.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -51,6 +52,12 @@ struct TestSeam<Sale>
 namespace {
 
 using namespace ShiftOffice;
+
+// A request through the broker, named as the wire spells it.
+QJsonObject askFor(const wire::KnownRequest &request, const QJsonObject &params)
+{
+    return ask(QLatin1String(request.method), params, QLatin1String(request.route), QLatin1String(request.service));
+}
 using ShiftFigures::moneyText;
 
 // The test's own sums over the office's rows of the open period.
@@ -82,7 +89,7 @@ Sums sumsOf(const QString &dbPath)
         const QJsonObject bill = QJsonDocument::fromJson(r.at(0).toString().toUtf8()).object();
         for (int t = 0; t < 5; ++t)
             s.sale[t] += cents(bill.value(TenderKeys[t]).toDouble());
-        s.saleAmt += cents(bill.value("FAReceAmt").toDouble());
+        s.saleAmt += cents(bill.value(wire::SaleDocument.amountKey).toDouble());
         ++s.sales;
     }
     for (const QVariantList &r : rows("SELECT return_json FROM sale_return WHERE shift_id = ?", shift)) {
@@ -282,7 +289,7 @@ void TestE2eShift::handoverFromTheSellingWindow()
     // The screen's print thread lets go once its job is done.
     QTRY_VERIFY(!TestSeam<UserShift>::printJob(*shift));
     QVERIFY(openPeriod() != period);
-    const QJsonObject next = summary("2").value("Data").toObject();
+    const QJsonObject next = summary("2").value(wire::DataKey).toObject();
     QCOMPARE(next.value("SaleCount").toInt(), 0);
     QCOMPARE(next.value("TotalAmt").toDouble(), 0.0);
 
@@ -417,8 +424,8 @@ void TestE2eShift::goodsNoticesAndTheTip()
         return;
     FilePeek db(till.home.filePath("office/backoffice.db"));
     const auto pending = [] {
-        return ask("getGoodsNoticeForTip", {{"LastDateTime", ""}, {"ContactId", current.store}}, "Sale/GetGoodsNoticeForTip")
-            .value("Data").toObject().value("TotalNoticeCount").toInt();
+        return askFor(wire::request::GetGoodsNoticeForTip, {{"LastDateTime", ""}, {"ContactId", current.store}})
+            .value(wire::DataKey).toObject().value("TotalNoticeCount").toInt();
     };
     const int before = pending();
     QCOMPARE(before, 10);
@@ -486,9 +493,9 @@ void TestE2eShift::goodsNoticesAndTheTip()
     // the selling window is told.
     for (const QVariantList &rest : db.rows("SELECT busi_id, busi_type FROM goods_notice WHERE contact_id = ? AND state = 0",
                                             {current.store}))
-        QVERIFY(ok(ask("confirmGoods", {{"ContactId", current.store}, {"BusiId", rest.value(0).toString()},
-                                        {"BusiType", QString::number(rest.value(1).toInt())}},
-                       "Sale/ConfirmGoods")));
+        QVERIFY(ok(askFor(wire::request::ConfirmGoods, {{"ContactId", current.store},
+                                                        {"BusiId", rest.value(0).toString()},
+                                                        {"BusiType", QString::number(rest.value(1).toInt())}})));
     notices->updataNoticeList();
     QCOMPARE(handled.count(), 1);
     QVERIFY(WidgetDriver::findIn<QWidget>(notices, "NoNoticeDataForm")->isVisible());

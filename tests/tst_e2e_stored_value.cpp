@@ -26,6 +26,7 @@
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -256,7 +257,7 @@ void TestE2eStoredValue::guestBillTakesAPickedMember()
     const QJsonObject bill = lastBill();
     QCOMPARE(bill.value("ClientId").toString(), id);
     QCOMPARE(bill.value("payType").toString(), payType);
-    QCOMPARE(bill.value("FAReceAmt").toDouble(), due.toDouble());
+    QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble(), due.toDouble());
     QCOMPARE(balanceOf(id), balanceAfter);
 }
 
@@ -407,7 +408,7 @@ void TestE2eStoredValue::refusedSaveOfAPhonePaidBillStaysOnTheCounter()
     auto refuse = std::make_shared<std::atomic<bool>>(true);
     MainControl::setChannel(
         [office, refuse](const QString &s, const QString &m, const QString &p, const QString &r) {
-            if (m == QLatin1String("addSale") && *refuse)
+            if (m == QLatin1String(wire::SaleDocument.method) && *refuse)
                 return QStringLiteral(R"({"IsSuccess":"false","Message":"单据校验失败"})");
             return office->post(s, m, p, r);
         },
@@ -456,7 +457,7 @@ void TestE2eStoredValue::refusedSaveOfAPhonePaidBillStaysOnTheCounter()
 void TestE2eStoredValue::waitingBillLowersTheUsableBalance()
 {
     auto office = std::make_unique<RewrittenOffice>(m_till->backOffice());
-    office->add({"addSale", QString(), QStringLiteral("<html>502 Bad Gateway</html>"), false});
+    office->add({wire::SaleDocument.method, QString(), QStringLiteral("<html>502 Bad Gateway</html>"), false});
     putOnTheBill("8800004");
     QCOMPARE(saleText("lbl_balance"), QStringLiteral("80.00"));
     QPointer<Checkout> c = openCheckout("80");

@@ -20,6 +20,7 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "loaddataform.h"
+#include "Wire.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -143,7 +144,7 @@ void TestLifetimes::endingStopsASlowSynchronisation()
     // The thread has ended; the channel is gone, so nothing reaches the back office now.
     QVERIFY(!sync || sync->isFinished());
     QVERIFY(!MainControl::channelReachable());
-    QVERIFY(AppProperty::MainControlObj->Post("WSModule", "getVersion", "{}", "Version/GetVersion")
+    QVERIFY(AppProperty::MainControlObj->Post(wire::requestOf(StandIn::GetVersion), "{}")
                 .contains(QStringLiteral("未连接后台服务")));
     // The run ended as a failure, and the back office can go now.
     QTRY_VERIFY(AppProperty::synchDataProcess == 100);

@@ -19,6 +19,7 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QImage>
@@ -42,7 +43,7 @@ QJsonObject order(const QString &id, const QString &status, const QString &refun
 
 bool paidResult(const QSignalSpy &spy, int index = 0)
 {
-    return spy.at(index).first().toJsonObject().value("IsSuccess").toBool();
+    return ServerReply::isBoolSuccess(spy.at(index).first().toJsonObject());
 }
 
 const QString LeftUnknown =

@@ -8,6 +8,7 @@
 #include "StringUtil.h"
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -31,7 +32,8 @@ QString productOf(const std::optional<QJsonObject> &copy)
 {
     if (!copy)
         return QStringLiteral("none");
-    return copy->value("Data").toObject().value("SaleDetails").toArray().at(0).toObject().value("ProductId").toString();
+    const QJsonArray lines = copy->value(wire::DataKey).toObject().value("SaleDetails").toArray();
+    return lines.at(0).toObject().value("ProductId").toString();
 }
 
 int rowsOf(const QString &user)
@@ -80,7 +82,7 @@ void TestParkedBill::keptUntilReleased()
     QVERIFY(parked.keep("h-1", bill("p-1")));
     const std::optional<QJsonObject> copy = parked.copyOf("h-1");
     QCOMPARE(productOf(copy), QStringLiteral("p-1"));
-    QCOMPARE(copy->value("IsSuccess"), QJsonValue("true"));
+    QVERIFY(ServerReply::isSuccess(*copy));
     // Asking does not consume: a retrieval that fails later still finds it.
     QCOMPARE(productOf(ParkedBill(db, Cashier, "device-1", "store-1").copyOf("h-1")), QStringLiteral("p-1"));
     parked.release();

@@ -4,6 +4,7 @@
 #include "PromotionFixture.h"
 #include "Sale/SaleRequests.h"
 #include "ScriptedBackOffice.h"
+#include "Wire.h"
 
 #include <QStandardItemModel>
 #include <QtTest>
@@ -462,9 +463,9 @@ void TestPromotion::giftReply()
 {
     QFETCH(QJsonValue, isSuccess);
     QFETCH(bool, applied);
-    QJsonObject reply{{"Data", giftActivity("1001")}};
+    QJsonObject reply{{wire::DataKey, giftActivity("1001")}};
     if (!isSuccess.isUndefined())
-        reply.insert("IsSuccess", isSuccess);
+        reply.insert(wire::SuccessKey, isSuccess);
 
     QJsonObject record = product("1001");
     record.insert("ActivityId", "from-rule");
@@ -489,7 +490,7 @@ void TestPromotion::giftReply()
 void TestPromotion::giftRecordKeptPerBarCode()
 {
     QMap<QString, QJsonObject> gifts;
-    const QJsonObject reply{{"IsSuccess", true}, {"Data", giftActivity("1001")}};
+    const QJsonObject reply{{wire::SuccessKey, true}, {wire::DataKey, giftActivity("1001")}};
     QJsonObject first = product("1001");
     first.insert("Count", 1);
     Promotion::GiftActivity::fromReply(first, reply, gifts);
@@ -506,14 +507,15 @@ void TestPromotion::giftRequest()
 {
     ScriptedBackOffice office;
     office.install();
-    office.on("judgeProductIsGiving", QJsonObject{{"IsSuccess", true}, {"Data", giftActivity("1001")}});
+    office.on(wire::request::JudgeProductIsGiving.method,
+              QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, giftActivity("1001")}});
     QMap<QString, QJsonObject> gifts;
     const QJsonObject result = SaleRequests::giftActivity(product("1001"), gifts);
 
     QCOMPARE(office.requests().size(), 1);
-    const auto request = office.requestsFor("judgeProductIsGiving").first();
-    QCOMPARE(request.service, QStringLiteral("WSSale"));
-    QCOMPARE(request.route, QStringLiteral("Product/QueryProductDiscount"));
+    const auto request = office.requestsFor(wire::request::JudgeProductIsGiving.method).first();
+    QCOMPARE(request.service, QLatin1String(wire::request::JudgeProductIsGiving.service));
+    QCOMPARE(request.route, QLatin1String(wire::request::JudgeProductIsGiving.route));
     QCOMPARE(request.params, Promotion::GiftActivity::requestParams(product("1001")));
     QCOMPARE(request.params, QStringLiteral("{\"ProductId\":\"P-1001\",\"UnitId\":\"U-1001\"}"));
     QCOMPARE(result.value("ActivityId").toString(), QStringLiteral("G-B2G1"));

@@ -14,6 +14,7 @@
 #include "Sale/TableModelFactory.h"
 #include "SaleCounter.h"
 #include "ScriptedDialogs.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -182,7 +183,7 @@ void TestSaleDisplay::messages_data()
     // cart, not a blank bill.
     QJsonObject takenBack = cartStandIn();
     takenBack.insert("type", int(CD::BillParked));
-    QTest::newRow("bill taken back") << int(CD::BillParked) << QJsonObject{{"type", 15}, {"op", "qudan"}, {"content", QJsonObject{{"IsSuccess", "true"}}}}
+    QTest::newRow("bill taken back") << int(CD::BillParked) << QJsonObject{{"type", 15}, {"op", "qudan"}, {"content", QJsonObject{{wire::SuccessKey, "true"}}}}
                                      << takenBack;
     for (CD::Kind kind : {CD::CheckoutOpened, CD::MobilePayEnded, CD::CheckoutClosed, CD::BillParked})
         QTest::addRow("kind %d alone", int(kind)) << int(kind) << QJsonObject{{"type", kind}, {"op", "guadan"}, {"Row", 2}}
@@ -489,9 +490,10 @@ void TestSaleDisplay::paymentEventsOfTheCheckoutReachTheScreen()
 {
     Sale *sale = open(2);
     QVERIFY(sale);
-    m_counter->office.onSuccess("queryProductByBarCode", QJsonArray{SaleCounter::plainProduct("p1", "1001", 24.0)});
-    m_counter->office.onSuccess("queryProductCanPointMain", true);
-    m_counter->office.onSuccess("queryProductDiscountNew", SaleCounter::plainRule());
+    m_counter->office.onSuccess(wire::request::QueryProductByBarCode.method,
+                                QJsonArray{SaleCounter::plainProduct("p1", "1001", 24.0)});
+    m_counter->office.onSuccess(wire::request::QueryProductCanPointMain.method, true);
+    m_counter->office.onSuccess(wire::request::QueryProductDiscountNew.method, SaleCounter::plainRule());
     AppProperty::UserPerm = QJsonArray{AppProperty::Sale};
     SaleCounter::scan(sale, "1001");
     QVERIFY(QMetaObject::invokeMethod(sale, "on_checkoutButton_clicked"));

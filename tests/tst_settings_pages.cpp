@@ -16,6 +16,7 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QLabel>
@@ -211,7 +212,7 @@ void TestSettingsPages::logout()
     loginAs(QStringLiteral("store001:1001"));
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess(QStringLiteral("insertLogo"), QJsonValue());
+    office.onSuccess(StandIn::InsertLogo.method, QJsonValue());
     ScriptedDialogs dialogs;
     dialogs.queueConfirmAnswer(answer);
     AppProperty::syschDataProcess = synchronising;
@@ -226,13 +227,13 @@ void TestSettingsPages::logout()
         QCOMPARE(AppProperty::maxMinValue, 0);
         QTRY_VERIFY(settings.area->hasFocus());
         QCOMPARE(lastLoginMarks(), 1);
-        QCOMPARE(office.count(QStringLiteral("insertLogo")), 0);
+        QCOMPARE(office.count(StandIn::InsertLogo.method), 0);
         QCOMPARE(home.restarts(), 0);
         return;
     }
     QCOMPARE(lastLoginMarks(), 0);
-    QCOMPARE(office.count(QStringLiteral("insertLogo")), 1);
-    const QJsonObject log = office.requestsFor(QStringLiteral("insertLogo")).first().paramsObject();
+    QCOMPARE(office.count(StandIn::InsertLogo.method), 1);
+    const QJsonObject log = office.requestsFor(StandIn::InsertLogo.method).first().paramsObject();
     QCOMPARE(log.value(QStringLiteral("Action")).toString(), QStringLiteral("注销退出"));
     QCOMPARE(log.value(QStringLiteral("ContactId")).toString(), QStringLiteral("c-1"));
     if (!synchronising) {
@@ -322,7 +323,8 @@ void TestSettingsPages::passwordRules()
     ScriptedBackOffice office;
     office.install();
     installPasswordHandOver();
-    office.on(QStringLiteral("editPassword"), {{QStringLiteral("IsSuccess"), false}, {QStringLiteral("Message"), QStringLiteral("原密码错误")}});
+    office.on(StandIn::EditPassword.method,
+              {{QLatin1String(wire::SuccessKey), false}, {QLatin1String(wire::MessageKey), QStringLiteral("原密码错误")}});
     loginAs(QStringLiteral("store001:1001"));
     ScriptedDialogs dialogs;
     SettingsNesting settings;
@@ -332,13 +334,13 @@ void TestSettingsPages::passwordRules()
     enter(dialog, QStringLiteral("lineE_newpwd"), newTyped);
     QVERIFY(WidgetDriver::click(dialog, QStringLiteral("pb_OK")));
     if (message.isEmpty()) {
-        QCOMPARE(office.count(QStringLiteral("editPassword")), 1);
-        const QJsonObject sent = office.requestsFor(QStringLiteral("editPassword")).first().paramsObject();
+        QCOMPARE(office.count(StandIn::EditPassword.method), 1);
+        const QJsonObject sent = office.requestsFor(StandIn::EditPassword.method).first().paramsObject();
         QCOMPARE(sent.value(QStringLiteral("UserPassword")).toString(), oldTyped.trimmed());
         QCOMPARE(sent.value(QStringLiteral("NewUserPassword")).toString(), newTyped.trimmed());
         return;
     }
-    QCOMPARE(office.count(QStringLiteral("editPassword")), 0);
+    QCOMPARE(office.count(StandIn::EditPassword.method), 0);
     QCOMPARE(dialogs.banners, (QList<QPair<int, QString>>{{2, message}}));
     QTRY_VERIFY(dialog->findChild<QLineEdit *>(field)->hasFocus());
     // The texts stay for the cashier to mend.
@@ -374,7 +376,7 @@ void TestSettingsPages::passwordChange()
     office.install();
     office.setReachable(reachable);
     installPasswordHandOver();
-    office.onText(QStringLiteral("editPassword"), reply);
+    office.onText(StandIn::EditPassword.method, reply);
     loginAs(QStringLiteral("store001:1001"));
     AppProperty::Password = PasswordHash::make(QStringLiteral("583027"));
     SysDataDBHelper db;
@@ -389,10 +391,10 @@ void TestSettingsPages::passwordChange()
     QVERIFY(WidgetDriver::click(dialog, QStringLiteral("pb_OK")));
 
     if (reachable) {
-        QCOMPARE(office.count(QStringLiteral("editPassword")), 1);
-        const auto request = office.requestsFor(QStringLiteral("editPassword")).first();
-        QCOMPARE(request.service, QStringLiteral("WSModule"));
-        QCOMPARE(request.route, QStringLiteral("User/EditPassword"));
+        QCOMPARE(office.count(StandIn::EditPassword.method), 1);
+        const auto request = office.requestsFor(StandIn::EditPassword.method).first();
+        QCOMPARE(request.service, QLatin1String(StandIn::Service));
+        QCOMPARE(request.route, QLatin1String(StandIn::EditPassword.route));
         const QJsonObject sent = request.paramsObject();
         QCOMPARE(sent.value(QStringLiteral("UserId")).toString(), QStringLiteral("u-1001"));
         QCOMPARE(sent.value(QStringLiteral("UserPassword")).toString(), QStringLiteral("583027"));
@@ -484,7 +486,7 @@ void TestSettingsPages::pagesOutsideTheNesting()
     lone.show();
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pbLoginOut")));
     // The shift screen loads its figures as it opens.
-    office.onSuccess(QStringLiteral("queryTotalSaleDetail"), QJsonObject{{QStringLiteral("CashAmt"), 0}});
+    office.onSuccess(wire::request::QueryTotalSaleDetail.method, QJsonObject{{QStringLiteral("CashAmt"), 0}});
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pbjiaoban")));
     QVERIFY(WidgetDriver::click(page, QStringLiteral("pb_updatepwd")));
     QVERIFY(lone.findChild<UserShift *>());
@@ -493,8 +495,8 @@ void TestSettingsPages::pagesOutsideTheNesting()
     QVERIFY(WidgetDriver::click(dialog, QStringLiteral("pb_OK")));
     QCOMPARE(dialogs.banners.size(), 1);
 
-    office.on(QStringLiteral("getVersion"), {{QStringLiteral("IsSuccess"), QStringLiteral("true")},
-                                             {QStringLiteral("Data"), QJsonObject{{QStringLiteral("AppState"), 0}}}});
+    office.on(StandIn::GetVersion.method, {{QLatin1String(wire::SuccessKey), QStringLiteral("true")},
+                                           {QLatin1String(wire::DataKey), QJsonObject{{QStringLiteral("AppState"), 0}}}});
     AboutUsForm about(nullptr);
     about.show();
     QVERIFY(WidgetDriver::click(&about, QStringLiteral("pbVersionUpdate")));
@@ -544,7 +546,7 @@ void TestSettingsPages::aboutPage()
     ScriptedBackOffice office;
     office.install();
     office.setReachable(!reply.isEmpty());
-    office.onText(QStringLiteral("getVersion"), reply);
+    office.onText(StandIn::GetVersion.method, reply);
     ScriptedDialogs dialogs;
     if (confirmAnswer >= 0)
         dialogs.queueConfirmAnswer(confirmAnswer);

@@ -14,6 +14,7 @@
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
 #include "loaddataform.h"
+#include "Wire.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -97,7 +98,7 @@ void TestSplash::init()
     fx->home.createLoginDb();
     fx->office.install();
     AppProperty::userLoginInfo->SOBId = QStringLiteral("sob-1");
-    fx->office.onCall(QStringLiteral("syncData"), [](const ScriptedBackOffice::Request &) {
+    fx->office.onCall(StandIn::SyncData.method, [](const ScriptedBackOffice::Request &) {
         fx->syncGate.acquire();
         return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"held\"}");
     });
@@ -201,9 +202,9 @@ void TestSplash::handOverAfterSynchronisation()
     markMerchantLoggedIn();
     // This time the back office answers at once; the real synchronisation thread runs.
     if (succeeds)
-        fx->office.onSuccess(QStringLiteral("syncData"), QJsonObject());
+        fx->office.onSuccess(StandIn::SyncData.method, QJsonObject());
     else
-        fx->office.onFailure(QStringLiteral("syncData"), QStringLiteral("服务不可用"));
+        fx->office.onFailure(StandIn::SyncData.method, QStringLiteral("服务不可用"));
 
     QPointer<LoadDataForm> splash = startSplash();
     QVERIFY(WidgetDriver::waitFor([&] { return splash.isNull(); }, 5000));
@@ -235,7 +236,7 @@ void TestSplash::offlineHandsBackAtOnce()
     // Shown by the login flow, gone once control is back in the event loop.
     QVERIFY(WidgetDriver::waitFor([&] { return splash.isNull(); }, 1000));
     QCOMPARE(AppProperty::MainWin, static_cast<QWidget *>(nullptr));
-    QCOMPARE(fx->office.count(QStringLiteral("syncData")), 0);
+    QCOMPARE(fx->office.count(StandIn::SyncData.method), 0);
 }
 
 void TestSplash::bannerRotationAndFade_data()
