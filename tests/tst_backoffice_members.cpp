@@ -345,11 +345,9 @@ void TestBackOfficeMembers::birthdayIsToday()
     QCOMPARE(m.value("ClientBirth").toString(), QStringLiteral("%1-%2").arg(today.month()).arg(today.day()));
     QCOMPARE(m.value("BirthType").toInt(), 0);
     // Edited, the birthday stays what was given, also after a restart.
-    QCOMPARE(edit({{"ClientId", memberId("8800005")}, {"ClientName", "孙悦"}, {"ClientCode", "8800005"},
-                   {"ClientBirth", "1-1"}, {"BirthType", 0}, {"ClientTel", ""}, {"RankId", ""}, {"Rate", 100},
-                   {"InitPoints", 50}})
-                 .value(wire::SuccessKey),
-             QJsonValue("true"));
+    QVERIFY(ServerReply::isSuccess(edit({{"ClientId", memberId("8800005")}, {"ClientName", "孙悦"},
+                                         {"ClientCode", "8800005"}, {"ClientBirth", "1-1"}, {"BirthType", 0},
+                                         {"ClientTel", ""}, {"RankId", ""}, {"Rate", 100}, {"InitPoints", 50}})));
     m_office.reset();
     m_office.reset(new EmbeddedOffice(m_home->path()));
     QCOMPARE(member(memberId("8800005")).value("ClientBirth"), QJsonValue("1-1"));

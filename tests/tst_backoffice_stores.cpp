@@ -422,10 +422,10 @@ void TestBackOfficeStores::textsAreBookedAsTheyCame()
     QVERIFY2(booked(first), qPrintable(first.value(wire::MessageKey).toString()));
     // Its repeat is found by the key as it came.
     const QJsonObject again = till.ask(wire::requestOf(wire::SaleDocument), params);
-    QCOMPARE(again.value(wire::DataKey).toObject().value("SaleNo"),
-             first.value(wire::DataKey).toObject().value("SaleNo"));
+    QCOMPARE(again.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey),
+             first.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey));
     bo::Connection db(QStringLiteral("stores-texts"), m_books);
-    const QString saleId = first.value(wire::DataKey).toObject().value("SaleId").toString();
+    const QString saleId = first.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey).toString();
     QCOMPARE(db.scalar("SELECT client_key FROM sale_client_key WHERE sale_id = ?", {saleId}).toString(), odd);
     const QJsonObject stored = StringUtil::QStringToQJson(db.scalar("SELECT line_json FROM sale_line WHERE sale_id = ?", {saleId}).toString());
     QCOMPARE(stored.value("ProductName").toString(), odd);

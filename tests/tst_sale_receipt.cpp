@@ -54,9 +54,10 @@ QJsonObject savedBill()
 
 QJsonObject saveReply()
 {
-    return QJsonObject{{wire::SuccessKey, "true"},
-                       {wire::DataKey, QJsonObject{{"SaleId", "s-7"}, {"SaleNo", "XS202612120007"},
-                                            {"CreateDate", "2026-12-12T18:30:05"}}}};
+    const QJsonObject booked{{wire::SaleDocument.idKey, "s-7"},
+                             {wire::SaleDocument.numberKey, "XS202612120007"},
+                             {"CreateDate", "2026-12-12T18:30:05"}};
+    return QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, booked}};
 }
 
 QJsonObject merchant()
@@ -608,7 +609,7 @@ void TestSaleReceipt::firstReceiptAndReprintAgree()
     QCOMPARE(store.count(), 0);
     const QJsonObject saved = SaleBill::withSaveReply(posted, reply, payment, memberBalance, in.pointsText,
                                                       QString::number(pointsBefore), clientCode);
-    QVERIFY(saved.value("SaleNo").toString().startsWith("XS"));
+    QVERIFY(saved.value("SaleNo").toString().startsWith(QLatin1String(wire::SaleDocument.prefix)));
     QVERIFY(saved.value("CreateDate").toString().contains('T'));
 
     // What the back office keeps is what was posted, and its lines add up to the amount due.

@@ -31,6 +31,12 @@ const QString Shots = QStringLiteral("/work/shots/returns26/");
 constexpr const char *AddReturn = wire::ReturnDocument.method;
 constexpr const char *SaleDetailOf = wire::request::QuerySaleDetail.method;
 
+// What the office answers a return it booked: its number and id.
+QJsonObject returnBooked()
+{
+    return QJsonObject{{wire::ReturnDocument.numberKey, "TH1"}, {wire::ReturnDocument.idKey, "r-1"}};
+}
+
 // The counter's key a posted return carries.
 QString keyOf(const ScriptedBackOffice::Request &posted)
 {
@@ -176,7 +182,7 @@ void TestSaleReturnWindow::killedRunSendsTheKeptReturnOnceAtTheNextStart()
         // The run ends here, the cashier decided nothing.
         delete host.window;
     }
-    counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    counter.office.onSuccess(AddReturn, returnBooked());
     const QString key = keyOf(counter.office.requestsFor(AddReturn).first());
     PendingBills next;
     QCOMPARE(next.releaseOpen(), 1);
@@ -298,7 +304,7 @@ void TestSaleReturnWindow::freeReturnTakesAMemberForStoredValue()
                              QJsonArray{QJsonObject{{"ClientCode", "8801"}, {"ClientName", "张三"}, {"ClientId", "m1"},
                                                     {"ClientState", 1}, {"PreAmt", 20}, {"TotalPoints", 12},
                                                     {"DiscountRate", 100}, {"BalanceAmt", 20}, {"ReceivablesAmt", 0}}});
-    counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    counter.office.onSuccess(AddReturn, returnBooked());
     Host host;
     QTest::keyClick(host.scan(), Qt::Key_F1);
     host.scan()->setText("690");
@@ -416,7 +422,7 @@ void TestSaleReturnWindow::failedReturnIsVoidedOnlyOnItsButtonAndConfirmation()
         // Back at the return: the window stays, and the next settle sends the same return.
         QVERIFY(host.window);
         QCOMPARE(QApplication::focusWidget(), host.scan());
-        counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+        counter.office.onSuccess(AddReturn, returnBooked());
         QTest::keyClick(host.scan(), Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!host.window);
@@ -437,7 +443,7 @@ void TestSaleReturnWindow::absurdRefundIsRefusedAndTheQuestionGoesBack()
 {
     SaleCounter counter;
     answerOneBill(counter.office);
-    counter.office.onSuccess(AddReturn, QJsonObject{{"ReturnNo", "TH1"}, {"ReturnId", "r-1"}});
+    counter.office.onSuccess(AddReturn, returnBooked());
     KeyedQuestions questions;
     Host host;
     host.find("XS1");

@@ -595,7 +595,8 @@ private slots:
                  QString());
         const QString branchMember =
             m_books->scalar("SELECT client_id FROM client WHERE client_code = '9900001'").toString();
-        QCOMPARE(parsed(answerOf(copy, {wire::request::GetClientInfoByClientIdLowerRoute, {{"ClientId", branchMember}}}))
+        const wire::KnownRequest byId = wire::request::GetClientInfoByClientIdLowerRoute;
+        QCOMPARE(parsed(answerOf(copy, {byId, {{"ClientId", branchMember}}}))
                      .value(wire::SuccessKey),
                  QJsonValue("false"));
         // A change of the other store's member brings nothing down to this one.
@@ -629,8 +630,9 @@ private slots:
         QJsonObject topUp = counter;
         topUp.remove("UserId");
         for (auto [k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
-                 {wire::TopUpDocument.userKey, login.value("UserId")}, {"ClientId", member}, {"Type", "2"}, {wire::TopUpDocument.amountKey, 50.0},
-                 {"FavAmt", 0.0}, {"TopUpType", 1}, {wire::TopUpDocument.keyName, QUuid::createUuid().toString()}})
+                 {wire::TopUpDocument.userKey, login.value("UserId")}, {"ClientId", member}, {"Type", "2"},
+                 {wire::TopUpDocument.amountKey, 50.0}, {"FavAmt", 0.0}, {"TopUpType", 1},
+                 {wire::TopUpDocument.keyName, QUuid::createUuid().toString()}})
             topUp.insert(QLatin1String(k), v);
         QVERIFY2(ServerReply::isSuccess(serve(wire::requestOf(wire::TopUpDocument), topUp)),
                  "the top-up is booked");
@@ -648,7 +650,8 @@ private slots:
                                {"FavType", "0"}};
         QJsonObject bill = counter;
         for (auto [k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
-                 {"SaleAmt", due}, {wire::SaleDocument.amountKey, due}, {"ReceAmt", due}, {"CashAmt", 0.0}, {"BankAmt", 0.0}, {"PreAmt", due},
+                 {"SaleAmt", due}, {wire::SaleDocument.amountKey, due}, {"ReceAmt", due}, {"CashAmt", 0.0},
+                 {"BankAmt", 0.0}, {"PreAmt", due},
                  {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0}, {"DisAmt", 0.0},
                  {"DiscountRate", 100.0}, {"TotalPoints", double(int(due / 10))}, {"ClientId", member}, {"payType", "3"},
                  {wire::SaleDocument.keyName, QUuid::createUuid().toString()}, {"ProductList", QJsonArray{line}}})
