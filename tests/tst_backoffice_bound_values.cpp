@@ -10,6 +10,7 @@
 #include "FilePeek.h"
 #include "ShiftOffice.h"
 #include "TestBooks.h"
+#include "Wire.h"
 
 #include <QDate>
 #include <QDir>
@@ -284,10 +285,10 @@ void TestBackOfficeBoundValues::documentsKeepWhatTheTillSent()
     // Each case's till from an address of its own: a wrong password slows its address.
     static int cases = 0;
     const QString till = QStringLiteral("192.0.2.%1").arg(++cases);
-    const auto served = [&](const char *service, const char *method, const char *route, const QJsonObject &params,
+    const auto served = [&](const wire::KnownRequest &request, const QJsonObject &params,
                              const QString &token = QString(), const QString &peer = QString()) {
-        return parsed(office->serve(QLatin1String(service), QLatin1String(method),
-                                    QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token,
+        return parsed(office->serve(QLatin1String(request.service), QLatin1String(request.method),
+                                    QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(request.route), token,
                                     peer.isEmpty() ? till : peer)
                           .body);
     };
@@ -302,21 +303,21 @@ void TestBackOfficeBoundValues::documentsKeepWhatTheTillSent()
         before.insert(QLatin1String(table), count(table));
 
     // A login whose names are the text: refused as any unknown account, nothing kept.
-    const QJsonObject stranger = served("WSModule", "userLogin", "Login/UserLogin",
+    const QJsonObject stranger = served(wire::requestOf(StandIn::Login),
                                         {{"UserName", text}, {"Password", text}, {"LoginType", 2}, {"ContactId", Store},
-                                         {"BossLoginName", text}, {"DeviceKey", newKey()}},
+                                         {"BossLoginName", text}, {wire::DeviceKeyKey, newKey()}},
                                         QString(), QStringLiteral("198.51.100.%1").arg(cases));
     QVERIFY(!ok(stranger));
 
-    const QJsonObject login = served("WSModule", "userLogin", "Login/UserLogin",
+    const QJsonObject login = served(wire::requestOf(StandIn::Login),
                                      {{"UserName", "1001"}, {"Password", "583027"}, {"LoginType", 2}, {"ContactId", Store},
-                                      {"BossLoginName", "store001"}, {"DeviceKey", newKey()}});
-    QVERIFY2(ok(login), qPrintable(login.value("Message").toString()));
-    const QJsonObject who = login.value("Data").toObject();
-    const QString token = who.value("Token").toString();
+                                      {"BossLoginName", "store001"}, {wire::DeviceKeyKey, newKey()}});
+    QVERIFY2(ok(login), qPrintable(login.value(wire::MessageKey).toString()));
+    const QJsonObject who = login.value(wire::DataKey).toObject();
+    const QString token = wire::tokenOf(login);
     const QJsonObject counter{{"ContactId", Store}, {"SOBId", who.value("SOBId").toString()},
                               {"UserId", who.value("UserId").toString()}, {"DeviceId", who.value("DeviceId").toString()}};
-    QVERIFY(ok(served("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", counter, token)));
+    QVERIFY(ok(served(wire::request::StartUserShiftInfo, counter, token)));
     const int devices = count("device");
 
     // A sale of one water, its remark, its line's name and its key the text.
@@ -327,7 +328,7 @@ void TestBackOfficeBoundValues::documentsKeepWhatTheTillSent()
                                   .value(0);
     const double price = unit.value(2).toDouble();
     QJsonObject bill = counter;
-    for (const char *amount : {"SaleAmt", "FAReceAmt", "ReceAmt", "CashAmt"})
+    for (const char *amount : {"SaleAmt", wire::SaleDocument.amountKey, "ReceAmt", "CashAmt"})
         bill.insert(QLatin1String(amount), price);
     for (const char *zero : {"BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt", "FractionAmt", "TotalPoints"})
         bill.insert(QLatin1String(zero), 0.0);
@@ -336,14 +337,14 @@ void TestBackOfficeBoundValues::documentsKeepWhatTheTillSent()
     bill.insert("payType", "1");
     bill.insert("Remark", text);
     const QString saleKey = QStringLiteral("key ") + text;
-    bill.insert("ClientBillKey", saleKey);
+    bill.insert(wire::BillKey, saleKey);
     bill.insert("ProductList",
                 QJsonArray{QJsonObject{{"ProductId", unit.value(0).toString()}, {"UnitId", unit.value(1).toString()},
                                        {"ProductName", text}, {"BarCode", "6902345678903"}, {"SalePrice", price},
                                        {"DiscountPrice", price}, {"SaleCount", 1}, {"SaleAmt", price}, {"AfterAmt", price},
                                        {"AfterPrice", price}, {"DiscountRate", 100.0}, {"PointRule", 10.0},
                                        {"FavType", "0"}, {"Remark", text}}});
-    const QJsonObject sold = served("WSSale", "addSale", "Sale/AddSale", bill, token);
+    const QJsonObject sold = served(wire::requestOf(wire::SaleDocument), bill, token);
 
     // A top-up of a member of the store, its remark and key the text.
     const QString member = peek.value("SELECT client_id FROM client WHERE contact_id = ? ORDER BY client_code LIMIT 1", {Store})
@@ -352,12 +353,12 @@ void TestBackOfficeBoundValues::documentsKeepWhatTheTillSent()
                                                                 counter.value("UserId").toString(),
                                                                 counter.value("DeviceId").toString()},
                                             member, TopUpRules::TopUp{}, 1);
-    topUp.insert("AmtCurReceive", 10.0);
+    topUp.insert(wire::TopUpDocument.amountKey, 10.0);
     topUp.insert("RemainPreAmt", 10.0);
     topUp.insert("Remark", text);
     const QString topUpKey = QStringLiteral("key ") + text;
-    topUp.insert("ClientReceiveKey", topUpKey);
-    const QJsonObject toppedUp = served("WSClient", "addClientReceive", "Client/addClientReceive", topUp, token);
+    topUp.insert(wire::ReceiveKey, topUpKey);
+    const QJsonObject toppedUp = served(wire::requestOf(wire::TopUpDocument), topUp, token);
 
     // Nothing else moved: every table but the two documents' as it was.
     QCOMPARE(count("app_user"), before.value("app_user"));
@@ -374,28 +375,28 @@ void TestBackOfficeBoundValues::documentsKeepWhatTheTillSent()
             QCOMPARE(count(table), before.value(QLatin1String(table)));
         return;
     }
-    QVERIFY2(ok(sold), qPrintable(sold.value("Message").toString()));
-    QVERIFY2(ok(toppedUp), qPrintable(toppedUp.value("Message").toString()));
+    QVERIFY2(ok(sold), qPrintable(sold.value(wire::MessageKey).toString()));
+    QVERIFY2(ok(toppedUp), qPrintable(toppedUp.value(wire::MessageKey).toString()));
     QCOMPARE(count("sale_bill"), before.value("sale_bill") + 1);
     QCOMPARE(count("sale_line"), before.value("sale_line") + 1);
     QCOMPARE(count("client_receive"), before.value("client_receive") + 1);
 
-    const QString saleId = sold.value("Data").toObject().value("SaleId").toString();
+    const QString saleId = sold.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey).toString();
     const QJsonObject storedBill = parsed(peek.value("SELECT bill_json FROM sale_bill WHERE sale_id = ?", {saleId}).toString());
     QCOMPARE(storedBill.value("Remark").toString(), text);
-    QCOMPARE(storedBill.value("ClientBillKey").toString(), saleKey);
+    QCOMPARE(storedBill.value(wire::BillKey).toString(), saleKey);
     const QJsonObject storedLine =
         parsed(peek.value("SELECT line_json FROM sale_line WHERE sale_id = ?", {saleId}).toString());
     QCOMPARE(storedLine.value("ProductName").toString(), text);
     QCOMPARE(storedLine.value("Remark").toString(), text);
     // The keys, found by themselves: the same document again is the one booked.
     QCOMPARE(peek.value("SELECT COUNT(*) FROM sale_client_key WHERE client_key = ?", {saleKey}).toInt(), 1);
-    const QJsonObject again = served("WSSale", "addSale", "Sale/AddSale", bill, token);
+    const QJsonObject again = served(wire::requestOf(wire::SaleDocument), bill, token);
     QVERIFY(ok(again));
-    QCOMPARE(again.value("Data").toObject().value("SaleId").toString(), saleId);
+    QCOMPARE(again.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey).toString(), saleId);
     QCOMPARE(count("sale_bill"), before.value("sale_bill") + 1);
 
-    const QString receiveId = toppedUp.value("Data").toObject().value("ReceiveId").toString();
+    const QString receiveId = toppedUp.value(wire::DataKey).toObject().value(wire::TopUpDocument.idKey).toString();
     const QJsonObject storedTopUp =
         parsed(peek.value("SELECT receive_json FROM client_receive WHERE receive_id = ?", {receiveId}).toString());
     QCOMPARE(storedTopUp.value("Remark").toString(), text);

@@ -7,12 +7,23 @@
 #include "FilePeek.h"
 #include "ShiftOffice.h"
 #include "TestHome.h"
+#include "Wire.h"
+
 
 #include <QtTest>
 #include <memory>
 #include <set>
 
 using namespace ShiftOffice;
+
+namespace {
+// A request of the catalogue asked of the office with the texts the till sends it.
+QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
+{
+    return ShiftOffice::ask(QLatin1String(request.method), params, QLatin1String(request.route),
+                            QLatin1String(request.service));
+}
+} // namespace
 
 class TestBackOfficeReports : public QObject
 {
@@ -68,7 +79,7 @@ void TestBackOfficeReports::centsPerBillGiveExactZero()
     giveBack(db, first, 1, {0.3});
     const QJsonObject reply = summary("2");
     QVERIFY(ok(reply));
-    const QJsonObject d = reply.value("Data").toObject();
+    const QJsonObject d = reply.value(wire::DataKey).toObject();
     // A sum over REAL columns would leave 5.55e-17 here.
     QCOMPARE(d.value("TotalAmt").toDouble(), 0.0);
     QCOMPARE(d.value("CashAmt").toDouble(), 0.0);
@@ -92,7 +103,7 @@ void TestBackOfficeReports::figuresPerTender()
     topUp(db, 1, 0.5, 1);
     topUp(db, 2, 0, 3);
     topUp(db, 4, 1, 4);
-    const QJsonObject d = summary(2).value("Data").toObject();
+    const QJsonObject d = summary(2).value(wire::DataKey).toObject();
     QCOMPARE(cents(d.value("CashAmt").toDouble()), qint64(1350));
     QCOMPARE(cents(d.value("BankAmt").toDouble()), qint64(2000));
     QCOMPARE(cents(d.value("PreAmt").toDouble()), qint64(880));
@@ -108,9 +119,9 @@ void TestBackOfficeReports::figuresPerTender()
     QCOMPARE(d.value("PreDetail").toArray().size(), 4);
     QCOMPARE(d.value("PreDetail").toArray().at(0).toObject().value("AccountType").toInt(), 1);
     QCOMPARE(cents(d.value("PreDetail").toArray().at(0).toObject().value("AmtCurReceive").toDouble()), qint64(100));
-    const QJsonObject amount = ask("getTotalSaleAmt", {{"UserId", Cashier}, {"Type", 2}, {"DeviceId", Device}, {"ContactId", Store}},
-                                   "Sale/GetTotalSaleAmt");
-    QCOMPARE(cents(amount.value("Data").toDouble()), cents(d.value("FAReceAmt").toDouble()));
+    const QJsonObject amount = ask(wire::request::GetTotalSaleAmt,
+                                   {{"UserId", Cashier}, {"Type", 2}, {"DeviceId", Device}, {"ContactId", Store}});
+    QCOMPARE(cents(amount.value(wire::DataKey).toDouble()), cents(d.value("FAReceAmt").toDouble()));
 }
 
 void TestBackOfficeReports::periodTypeAsTextOrNumber_data()
@@ -134,8 +145,8 @@ void TestBackOfficeReports::periodTypeAsTextOrNumber()
     const QJsonObject reply = summary(type);
     QCOMPARE(ok(reply), answered);
     if (answered) {
-        QCOMPARE(cents(reply.value("Data").toObject().value("CashAmt").toDouble()), qint64(500));
-        QVERIFY(!reply.value("Data").toObject().value("EndDate").toString().isEmpty());
+        QCOMPARE(cents(reply.value(wire::DataKey).toObject().value("CashAmt").toDouble()), qint64(500));
+        QVERIFY(!reply.value(wire::DataKey).toObject().value("EndDate").toString().isEmpty());
     }
 }
 
@@ -146,16 +157,16 @@ void TestBackOfficeReports::handoverClosesThePeriodOnce()
     sell({10});
     const QJsonObject params{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 10},
                              {"RechargeAmt", 0}};
-    QVERIFY(ok(ask("userShift", params, "Sale/UserShift")));
-    QVERIFY(!ok(ask("userShift", params, "Sale/UserShift")));
+    QVERIFY(ok(ask(wire::request::UserShift, params)));
+    QVERIFY(!ok(ask(wire::request::UserShift, params)));
     FilePeek db(dbPath());
     QCOMPARE(db.value("SELECT COUNT(*) FROM shift_handover WHERE shift_id = ?", {first}).toInt(), 1);
     QCOMPARE(db.value("SELECT total_cash_amt_cents / 100.0 FROM user_shift WHERE shift_id = ?", {first}).toDouble(), 10.0);
     QVERIFY(db.value("SELECT end_date FROM user_shift WHERE shift_id = ?", {first}).isValid());
     // Today still holds the bill; the next period starts empty.
-    QCOMPARE(cents(summary("1").value("Data").toObject().value("CashAmt").toDouble()), qint64(1000));
+    QCOMPARE(cents(summary("1").value(wire::DataKey).toObject().value("CashAmt").toDouble()), qint64(1000));
     QVERIFY(openPeriod() != first);
-    const QJsonObject next = summary("2").value("Data").toObject();
+    const QJsonObject next = summary("2").value(wire::DataKey).toObject();
     QCOMPARE(next.value("SaleCount").toInt(), 0);
     QCOMPARE(next.value("TotalAmt").toDouble(), 0.0);
 }
@@ -187,13 +198,17 @@ QString sellOwing(int pieces, double cash, double pre, double owed, const QStrin
                            {"AfterAmt", due}};
     QJsonObject bill{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                      {"ClientId", SunYue}, {"payType", tenderDigits(cash, bank, pre)},
-                     {"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", cash + bank + pre}, {"CashAmt", cash},
+                     {"SaleAmt", due}, {wire::SaleDocument.amountKey, due}, {"ReceAmt", cash + bank + pre}, {"CashAmt", cash},
                      {"BankAmt", bank}, {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0},
                      {"GivechangeAmt", -owed}, {"ProductCount", pieces}, {"TotalPoints", 0},
                      {"ProductList", QJsonArray{line}}};
     if (!settled.isEmpty())
-        bill.insert("ClientSettleTime", settled);
-    return ask("addSale", bill, "Sale/AddSale").value("Data").toObject().value("SaleId").toString();
+        bill.insert(wire::SettleTimeKey, settled);
+    return ask(wire::requestOf(wire::SaleDocument), bill)
+        .value(wire::DataKey)
+        .toObject()
+        .value(wire::SaleDocument.idKey)
+        .toString();
 }
 
 // A return of `pieces` of the bill (none: a free return of a product of the store) through the office's own
@@ -212,13 +227,13 @@ QJsonObject giveBackShort(FilePeek &db, const QString &saleId, int pieces, doubl
     QJsonObject doc{{"ContactId", Store}, {"UserId", Cashier}, {"DeviceId", Device}, {"SOBId", "sob"},
                     {"SaleId", saleId}, {"ClientId", SunYue}, {"payType", tenderDigits(cash, bank, pre)},
                     {"CashAmt", cash}, {"BankAmt", bank}, {"PreAmt", pre}, {"ReceAmt", cash + bank + pre},
-                    {"FAReceAmt", due}, {"ReturnAmt", due}, {"ProductCount", pieces},
+                    {wire::ReturnDocument.amountKey, due}, {"ReturnAmt", due}, {"ProductCount", pieces},
                     {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", productId},
                                                            {"UnitId", "u-cola"}, {"ReturnCount", pieces},
                                                            {"ReturnAmt", due}}}}};
     if (!settled.isEmpty())
-        doc.insert("ClientSettleTime", settled);
-    return ask("addSaleReturn", doc, "SaleReturn/AddSaleReturn");
+        doc.insert(wire::SettleTimeKey, settled);
+    return ask(wire::requestOf(wire::ReturnDocument), doc);
 }
 
 qint64 balanceCents(FilePeek &db)
@@ -344,7 +359,7 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
     db.exec("UPDATE user_shift SET start_date = ? WHERE shift_id = ?",
             {start.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss"), first});
     db.exec("UPDATE client SET pre_amt_cents = 0, rece_amt_cents = 0 WHERE client_id = ?", {SunYue});
-    const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QJsonObject before[2] = {summary("2").value(wire::DataKey).toObject(), summary("1").value(wire::DataKey).toObject()};
     // The documents in the order the steps give, each settled a little later than the one
     // before: a kept return is settled before the return booked ahead of it. All on the day the
     // summaries are asked: in the day's first minutes they are dated from its start, a little
@@ -370,10 +385,11 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
         const QString saleId = f[0] == "free" ? QString() : f.size() > 6 ? saleIds.value(f[6].toInt() - 1) : saleIds.last();
         const QJsonObject reply = giveBackShort(db, saleId, f[1].toInt(), f[2].toDouble(), f[3].toDouble(),
                                                 f[5].toDouble(), settled, f[4].toDouble());
-        QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+        QVERIFY2(ok(reply), qPrintable(reply.value(wire::MessageKey).toString()));
         const QJsonObject document = newest("SELECT return_json FROM sale_return ORDER BY rowid DESC LIMIT 1");
         const qint64 onAccount = cents(document.value("PreAmt").toDouble())
-            + qMax<qint64>(0, cents(document.value("FAReceAmt").toDouble()) - cents(document.value("ReceAmt").toDouble()));
+            + qMax<qint64>(0, cents(document.value(wire::ReturnDocument.amountKey).toDouble())
+                                  - cents(document.value("ReceAmt").toDouble()));
         const qint64 clearedNow = cents(document.value("OwedClearedAmt").toDouble());
         QVERIFY(clearedNow >= 0 && clearedNow <= onAccount);
         returnsCleared += clearedNow;
@@ -387,8 +403,9 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
             QVERIFY(!saleId.isEmpty());
             saleIds << saleId;
             const QJsonObject bill = newest("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1");
-            sold += cents(bill.value("FAReceAmt").toDouble());
-            billsLeftOwing += cents(bill.value("FAReceAmt").toDouble()) - cents(bill.value("ReceAmt").toDouble());
+            sold += cents(bill.value(wire::SaleDocument.amountKey).toDouble());
+            billsLeftOwing +=
+                cents(bill.value(wire::SaleDocument.amountKey).toDouble()) - cents(bill.value("ReceAmt").toDouble());
             billsSpent += cents(bill.value("PreAmt").toDouble());
         } else if (f[0] == "guest") {
             saleIds << sell({f[2].toDouble()}, QString(), f[1].toDouble());
@@ -396,12 +413,11 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
             sold += cents(f[2].toDouble());
         } else if (f[0] == "top") {
             const QJsonObject reply =
-                ask("addClientReceive",
+                ask(wire::requestOf(wire::TopUpDocument),
                     {{"ContactId", Store}, {"SOBId", "sob"}, {"CreateUserId", Cashier}, {"DeviceId", Device},
-                     {"ClientId", SunYue}, {"AmtCurReceive", f[1].toDouble()}, {"FavAmt", 0},
-                     {"TopUpType", f.size() > 2 ? f[2].toInt() : 1}, {"ClientSettleTime", settledNow()}},
-                    "Client/addClientReceive", "WSClient");
-            QVERIFY2(ok(reply), qPrintable(reply.value("Message").toString()));
+                     {"ClientId", SunYue}, {wire::TopUpDocument.amountKey, f[1].toDouble()}, {"FavAmt", 0},
+                     {"TopUpType", f.size() > 2 ? f[2].toInt() : 1}, {wire::SettleTimeKey, settledNow()}});
+            QVERIFY2(ok(reply), qPrintable(reply.value(wire::MessageKey).toString()));
             const qint64 brought = cents(db.value("SELECT (amt_cur_receive_cents / 100.0) + (fav_amt_cents / 100.0) FROM client_receive"
                                                   " ORDER BY rowid DESC LIMIT 1").toDouble());
             const qint64 clears = qBound<qint64>(0, owesByDocuments(), brought);
@@ -418,13 +434,13 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
         } else if (f[0] == "hand") {
             handed << db.value("SELECT shift_id FROM user_shift WHERE user_id = ? AND device_id = ? AND end_date IS NULL",
                                {Cashier, Device}).toString();
-            QVERIFY(ok(ask("userShift", handover, "Sale/UserShift")));
+            QVERIFY(ok(ask(wire::request::UserShift, handover)));
             openPeriod();
         }
     }
     // The period's figures: the handovers' and the open period's; today's as they stand.
     const auto added = [&](const char *key, bool today) {
-        qint64 sum = cents((today ? summary("1") : summary("2")).value("Data").toObject().value(key).toDouble());
+        qint64 sum = cents((today ? summary("1") : summary("2")).value(wire::DataKey).toObject().value(key).toDouble());
         if (!today)
             for (const QString &shift : handed)
                 sum += cents(StringUtil::QStringToQJson(db.value("SELECT figures_json FROM shift_handover"
@@ -455,8 +471,8 @@ void TestBackOfficeReports::returnsOntoTheAccountCountOnce()
     QStringList clearedPerBill, writtenPerBill;
     for (const QString &saleId : saleIds) {
         const QJsonObject detail =
-            ask("querySaleDetail", {{"SaleId", saleId}, {"ContactId", Store}}, "Sale/QuerySaleDetail");
-        clearedPerBill << moneyOf(cents(detail.value("Data").toObject().value("RefundedOwedAmt").toDouble()));
+            ask(wire::request::QuerySaleDetail, {{"SaleId", saleId}, {"ContactId", Store}});
+        clearedPerBill << moneyOf(cents(detail.value(wire::DataKey).toObject().value("RefundedOwedAmt").toDouble()));
         writtenPerBill << moneyOf(cents(db.value("SELECT SUM(" + db.json("return_json") + ")"
                                                  " FROM sale_return WHERE sale_id = ?",
                                                  {db.jsonKey("OwedClearedAmt"), saleId})
@@ -502,7 +518,7 @@ void TestBackOfficeReports::earlierReturnsGetWhatTheyClearedOnce()
     QCOMPARE(db.value("SELECT value FROM meta WHERE key = 'schema_version'").toInt(), bo::SchemaVersion);
     // The figures read now: the sale's 1.00 in cash, the returns' 4.00 onto the account less
     // the 3.00 that cleared the debt, and the guest's 3.00 each way.
-    const QJsonObject d = summary("2").value("Data").toObject();
+    const QJsonObject d = summary("2").value(wire::DataKey).toObject();
     QCOMPARE(cents(d.value("PreAmt").toDouble()), qint64(-100));
     QCOMPARE(cents(d.value("CashAmt").toDouble()), qint64(100));
 
@@ -535,7 +551,7 @@ void TestBackOfficeReports::keptDocumentsLandInOneHandover()
     const QString sold = sellOwing(2, 4, 0, 0);
     const QJsonObject params{{"DeviceId", Device}, {"Type", "2"}, {"UserId", Cashier}, {"TotalCashAmt", 4},
                              {"RechargeAmt", 0}};
-    QVERIFY(ok(ask("userShift", params, "Sale/UserShift")));
+    QVERIFY(ok(ask(wire::request::UserShift, params)));
     const QString handed = db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {first}).toString();
     const QString next = loggedInAgain ? openPeriod() : QString();
     QVERIFY(next != first);
@@ -553,13 +569,13 @@ void TestBackOfficeReports::keptDocumentsLandInOneHandover()
              QString(settled).replace(' ', 'T'));
     // The next login goes on with the period the kept documents opened.
     QCOMPARE(openPeriod(), period);
-    const QJsonObject open = summary("2").value("Data").toObject();
+    const QJsonObject open = summary("2").value(wire::DataKey).toObject();
     QCOMPARE(open.value("SaleCount").toInt(), 1);
     QCOMPARE(open.value("ReturnCount").toInt(), 1);
     QCOMPARE(cents(open.value("CashAmt").toDouble()), qint64(500));
     QJsonObject again = params;
     again.insert("TotalCashAmt", 5);
-    QVERIFY(ok(ask("userShift", again, "Sale/UserShift")));
+    QVERIFY(ok(ask(wire::request::UserShift, again)));
     QCOMPARE(db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {first}).toString(), handed);
     const QJsonObject counted = StringUtil::QStringToQJson(
         db.value("SELECT figures_json FROM shift_handover WHERE shift_id = ?", {period}).toString());
@@ -599,11 +615,10 @@ void TestBackOfficeReports::billPagesAreDisjointAndComplete()
     const int total = sales + returns;
     const int pages = total / 6 + (total % 6 ? 1 : 0);
     for (int page = 1; page <= qMax(1, pages); ++page) {
-        const QJsonObject reply = ask("queryBillList", {{"UserId", Cashier}, {"Type", 2}, {"Page", page}, {"rp", 6},
-                                                        {"DeviceId", Device}, {"ContactId", Store}},
-                                      "Sale/QuerySaleList");
+        const QJsonObject reply = ask(wire::request::QueryBillList, {{"UserId", Cashier}, {"Type", 2}, {"Page", page},
+                                                                     {"rp", 6}, {"DeviceId", Device}, {"ContactId", Store}});
         QVERIFY(ok(reply));
-        const QJsonArray data = reply.value("Data").toArray();
+        const QJsonArray data = reply.value(wire::DataKey).toArray();
         QCOMPARE(data.last().toObject().value("Count").toInt(), total);
         QCOMPARE(data.size() - 1, total == 0 ? 0 : page < pages ? 6 : total - 6 * (pages - 1));
         for (int i = 0; i + 1 < data.size(); ++i)
@@ -642,20 +657,20 @@ void TestBackOfficeReports::badPagesAndQuotedIdsFindNothing()
     QJsonObject params{{"UserId", Cashier}, {"Type", 2}, {"Page", 1}, {"rp", 6}, {"DeviceId", Device}, {"ContactId", Store}};
     for (auto it = change.begin(); it != change.end(); ++it)
         params.insert(it.key(), it.value());
-    const QJsonObject reply = ask("queryBillList", params, "Sale/QuerySaleList");
+    const QJsonObject reply = ask(wire::request::QueryBillList, params);
     QCOMPARE(ok(reply), answered);
     if (change.contains("UserId"))
-        QCOMPARE(reply.value("Data").toArray().size(), 1);   // only the count: nothing found
+        QCOMPARE(reply.value(wire::DataKey).toArray().size(), 1);   // only the count: nothing found
     FilePeek db(dbPath());
     QCOMPARE(db.value("SELECT COUNT(*) FROM sale_bill").toInt(), 1);
     // The notice list takes the same page rules, and a quoted store finds nothing.
     QJsonObject notice{{"ContactId", Store}, {"Page", params.value("Page")}, {"rp", params.value("rp")}};
     if (change.contains("UserId"))
         notice.insert("ContactId", "x' OR '1'='1");
-    const QJsonObject notices = ask("getGoodsNoticeList", notice, "Sale/GetGoodsNoticeList");
+    const QJsonObject notices = ask(wire::request::GetGoodsNoticeList, notice);
     QCOMPARE(ok(notices), answered);
     if (change.contains("UserId"))
-        QCOMPARE(notices.value("Data").toArray().last().toObject().value("Count").toInt(), 0);
+        QCOMPARE(notices.value(wire::DataKey).toArray().last().toObject().value("Count").toInt(), 0);
 }
 
 void TestBackOfficeReports::saleAndReturnDetail()
@@ -664,11 +679,11 @@ void TestBackOfficeReports::saleAndReturnDetail()
     const QString saleId = sell({1, 4}, Member, 2);
     FilePeek db(dbPath());
     const QString returnId = giveBack(db, saleId, 1, {2.5});
-    QJsonObject reply = ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", saleId}}, "Sale/QuerySaleDetail");
+    QJsonObject reply = ask(wire::request::QuerySaleDetail, {{"ContactId", Store}, {"SaleId", saleId}});
     QVERIFY(ok(reply));
-    QJsonObject d = reply.value("Data").toObject();
+    QJsonObject d = reply.value(wire::DataKey).toObject();
     QCOMPARE(d.value("BillType").toInt(), 1);
-    QVERIFY(d.value("SaleNo").toString().startsWith("XS"));
+    QVERIFY(d.value("SaleNo").toString().startsWith(QLatin1String(wire::SaleDocument.prefix)));
     QVERIFY(!d.value("CreateDate").toString().isEmpty());
     QCOMPARE(d.value("TotalAmt").toDouble(), 5.0);
     QCOMPARE(d.value("GivechangeAmt").toDouble(), 0.0);
@@ -682,7 +697,7 @@ void TestBackOfficeReports::saleAndReturnDetail()
     QCOMPARE(d.value("BillState").toString(), QStringLiteral("1"));
     QCOMPARE(d.value("WriteBack").toInt(), 0);
     QVERIFY(d.value("CashAmt").isDouble() && d.value("BankAmt").isDouble() && d.value("ProductCount").isDouble());
-    QVERIFY(!d.contains("ClientBillKey"));
+    QVERIFY(!d.contains(wire::BillKey));
     const QJsonObject line = d.value("ProductList").toArray().at(0).toObject();
     QVERIFY(!line.value("Id").toString().isEmpty());
     QCOMPARE(line.value("SaleDetailId").toString(), line.value("Id").toString());
@@ -691,13 +706,13 @@ void TestBackOfficeReports::saleAndReturnDetail()
     // sent, so that the counter works them out from its lines.
     QCOMPARE(d.value("TotalPoints"), QJsonValue(0.0));
     db.dropJsonKey("sale_bill", "sale_id", "bill_json", "TotalPoints", {saleId});
-    QVERIFY(!ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")
-                 .value("Data").toObject().contains("TotalPoints"));
-    QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Branch}, {"SaleId", saleId}}, "Sale/QuerySaleDetail")));
-    QVERIFY(!ok(ask("querySaleDetail", {{"ContactId", Store}, {"SaleId", "x' OR '1'='1"}}, "Sale/QuerySaleDetail")));
-    reply = ask("querySaleReturnDetail", {{"ContactId", Store}, {"ReturnId", returnId}}, "Sale/QuerySaleDetail");
+    QVERIFY(!ask(wire::request::QuerySaleDetail, {{"ContactId", Store}, {"SaleId", saleId}})
+                 .value(wire::DataKey).toObject().contains("TotalPoints"));
+    QVERIFY(!ok(ask(wire::request::QuerySaleDetail, {{"ContactId", Branch}, {"SaleId", saleId}})));
+    QVERIFY(!ok(ask(wire::request::QuerySaleDetail, {{"ContactId", Store}, {"SaleId", "x' OR '1'='1"}})));
+    reply = ask(wire::request::QuerySaleReturnDetail, {{"ContactId", Store}, {"ReturnId", returnId}});
     QVERIFY(ok(reply));
-    d = reply.value("Data").toObject();
+    d = reply.value(wire::DataKey).toObject();
     QCOMPARE(d.value("BillType").toInt(), 2);
     QCOMPARE(d.value("TotalAmt").toDouble(), 2.5);
     QVERIFY(d.value("RelateBillNo").toString().startsWith("XS"));
@@ -706,8 +721,8 @@ void TestBackOfficeReports::saleAndReturnDetail()
 void TestBackOfficeReports::noticesPerStore()
 {
     const auto page = [](const QString &store, int p) {
-        return ask("getGoodsNoticeList", {{"ContactId", store}, {"Page", p}, {"rp", 8}}, "Sale/GetGoodsNoticeList")
-            .value("Data")
+        return ask(wire::request::GetGoodsNoticeList, {{"ContactId", store}, {"Page", p}, {"rp", 8}})
+            .value(wire::DataKey)
             .toArray();
     };
     const QJsonArray first = page(Store, 1);
@@ -732,17 +747,16 @@ void TestBackOfficeReports::noticesPerStore()
     QVERIFY(storeTypes == every);
     QVERIFY(branchTypes == every);
     const QJsonObject n = first.at(0).toObject();
-    const QJsonObject detail = ask("getGoodsNoticeDetail", {{"ContactId", Store}, {"BusiId", n.value("BusiId")},
-                                                            {"BusiType", QString::number(n.value("BusiType").toInt())}},
-                                   "Sale/GetGoodsNoticeDetail");
+    const QJsonObject detail =
+        ask(wire::request::GetGoodsNoticeDetail, {{"ContactId", Store}, {"BusiId", n.value("BusiId")},
+                                                  {"BusiType", QString::number(n.value("BusiType").toInt())}});
     QVERIFY(ok(detail));
     double sum = 0;
-    for (const QJsonValue &l : detail.value("Data").toArray())
+    for (const QJsonValue &l : detail.value(wire::DataKey).toArray())
         sum += l.toObject().value("BusiCount").toDouble();
     QCOMPARE(sum, n.value("BusiCount").toDouble());
-    QVERIFY(!ok(ask("getGoodsNoticeDetail", {{"ContactId", Branch}, {"BusiId", n.value("BusiId")},
-                                             {"BusiType", QString::number(n.value("BusiType").toInt())}},
-                    "Sale/GetGoodsNoticeDetail")));
+    QVERIFY(!ok(ask(wire::request::GetGoodsNoticeDetail, {{"ContactId", Branch}, {"BusiId", n.value("BusiId")},
+                                                          {"BusiType", QString::number(n.value("BusiType").toInt())}})));
 }
 
 void TestBackOfficeReports::confirmOnceMovesStock()
@@ -757,8 +771,8 @@ void TestBackOfficeReports::confirmOnceMovesStock()
                                      {busiId}).toDouble();
         const double before = db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {product}).toDouble();
         const QJsonObject params{{"ContactId", Store}, {"BusiId", busiId}, {"BusiType", QString::number(type)}};
-        QVERIFY(ok(ask("confirmGoods", params, "Sale/ConfirmGoods")));
-        QVERIFY(!ok(ask("confirmGoods", params, "Sale/ConfirmGoods")));
+        QVERIFY(ok(ask(wire::request::ConfirmGoods, params)));
+        QVERIFY(!ok(ask(wire::request::ConfirmGoods, params)));
         const double after = db.value("SELECT cur_store_count FROM product WHERE product_id = ?", {product}).toDouble();
         const double moved = db.value("SELECT COALESCE(SUM(busi_count), 0) FROM goods_notice_line WHERE busi_id = ?"
                                       " AND product_id = ?", {busiId, product}).toDouble();
@@ -790,7 +804,7 @@ void TestBackOfficeReports::confirmRefusals()
     const QJsonObject params{{"ContactId", store},
                              {"BusiId", quotedId ? QStringLiteral("x' OR '1'='1") : busiId},
                              {"BusiType", type.isEmpty() ? QStringLiteral("1") : type}};
-    QVERIFY(!ok(ask("confirmGoods", params, "Sale/ConfirmGoods")));
+    QVERIFY(!ok(ask(wire::request::ConfirmGoods, params)));
     QCOMPARE(db.value("SELECT COUNT(*) FROM goods_notice WHERE state = 1").toInt(), 0);
     QCOMPARE(db.value("SELECT SUM(cur_store_count) FROM product").toDouble(), stock);
 }
@@ -798,8 +812,8 @@ void TestBackOfficeReports::confirmRefusals()
 void TestBackOfficeReports::tipCountsWhatIsNew()
 {
     const auto tip = [](const QString &last) {
-        return ask("getGoodsNoticeForTip", {{"LastDateTime", last}, {"ContactId", Store}}, "Sale/GetGoodsNoticeForTip")
-            .value("Data")
+        return ask(wire::request::GetGoodsNoticeForTip, {{"LastDateTime", last}, {"ContactId", Store}})
+            .value(wire::DataKey)
             .toObject();
     };
     QJsonObject t = tip("");
@@ -819,9 +833,9 @@ void TestBackOfficeReports::tipCountsWhatIsNew()
     QCOMPARE(t.value("TotalNoticeCount").toInt(), total + 1);
     QCOMPARE(t.value("BusiType").toInt(), 71);
     QCOMPARE(t.value("BusiNo").toString(), QStringLiteral("DR0099"));
-    QVERIFY(!ask("getGoodsNoticeForTip", {{"LastDateTime", "1 OR 1=1"}, {"ContactId", Store}}, "Sale/GetGoodsNoticeForTip")
-                 .value("IsSuccess").toString().contains("true"));
-    QVERIFY(ok(ask("editNoticeState", {}, "Sale/EditNoticeState")));
+    QVERIFY(!ask(wire::request::GetGoodsNoticeForTip, {{"LastDateTime", "1 OR 1=1"}, {"ContactId", Store}})
+                 .value(wire::SuccessKey).toString().contains("true"));
+    QVERIFY(ok(ask(wire::request::EditNoticeState, {})));
 }
 
 QTEST_GUILESS_MAIN(TestBackOfficeReports)

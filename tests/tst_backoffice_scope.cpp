@@ -9,6 +9,7 @@
 #include "EmbeddedBackOffice.h"
 #include "ShiftOffice.h"
 #include "TestBooks.h"
+#include "Wire.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,12 +47,6 @@ struct Foreign
     QString sale, saleNo, saleLine, returnId, notice, noticeType, order, orderCode, hang;
 };
 
-bool isBoolSuccess(const QJsonObject &reply)
-{
-    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
-    return v.isBool() ? v.toBool() : v.toString() == QLatin1String("true");
-}
-
 } // namespace
 
 class TestBackOfficeScope : public QObject
@@ -70,6 +65,11 @@ private slots:
 private:
     EmbeddedBackOffice::Served serve(const QString &service, const QString &method, const QString &route,
                                      const QJsonObject &params, const QString &token);
+    EmbeddedBackOffice::Served serve(const wire::KnownRequest &request, const QJsonObject &params, const QString &token)
+    {
+        return serve(QLatin1String(request.service), QLatin1String(request.method), QLatin1String(request.route), params,
+                     token);
+    }
     struct Login
     {
         QString token, userId, deviceId, sobId;
@@ -113,11 +113,11 @@ TestBackOfficeScope::Login TestBackOfficeScope::logIn(const QString &boss, const
     QJsonObject params = told;
     for (const auto &[key, value] : std::initializer_list<std::pair<const char *, QJsonValue>>{
              {"UserName", workNo}, {"Password", password}, {"LoginType", 2}, {"ContactId", contactId},
-             {"BossLoginName", boss}, {"DeviceKey", deviceKey}})
+             {"BossLoginName", boss}, {wire::DeviceKeyKey, deviceKey}})
         params.insert(QLatin1String(key), value);
-    const QJsonObject reply = parsed(serve("WSModule", "userLogin", "Login/UserLogin", params, QString()).body);
-    const QJsonObject d = reply.value("Data").toObject();
-    return Login{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
+    const QJsonObject reply = parsed(serve(wire::requestOf(StandIn::Login), params, QString()).body);
+    const QJsonObject d = reply.value(wire::DataKey).toObject();
+    return Login{wire::tokenOf(reply), d.value("UserId").toString(), d.value("DeviceId").toString(),
                  d.value("SOBId").toString()};
 }
 
@@ -136,7 +136,7 @@ void TestBackOfficeScope::initTestCase()
     // The branch's till works a little first: a period, a parked bill.
     const Login branch = logIn("branch001", "1001", Branch, newKey());
     QVERIFY(!branch.token.isEmpty());
-    QCOMPARE(serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+    QCOMPARE(serve(wire::request::StartUserShiftInfo,
                    {{"ContactId", Branch}, {"SOBId", branch.sobId}, {"UserId", branch.userId},
                     {"DeviceId", branch.deviceId}},
                    branch.token)
@@ -161,34 +161,34 @@ void TestBackOfficeScope::initTestCase()
     const QJsonObject counter{{"ContactId", Branch}, {"SOBId", branch.sobId}, {"UserId", branch.userId},
                               {"DeviceId", branch.deviceId}};
     QJsonObject bill = counter;
-    for (const auto &kv : QJsonObject{{"SaleAmt", price * 2}, {"FAReceAmt", price * 2}, {"ReceAmt", price * 2},
+    for (const auto &kv : QJsonObject{{"SaleAmt", price * 2}, {wire::SaleDocument.amountKey, price * 2}, {"ReceAmt", price * 2},
                                       {"CashAmt", price * 2}, {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"AlipayAmt", 0.0},
                                       {"WeChatAmt", 0.0}, {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0},
                                       {"DisAmt", 0.0}, {"DiscountRate", 100.0}, {"TotalPoints", 0.0},
-                                      {"ClientId", member}, {"payType", "1"}, {"ClientBillKey", newKey()},
+                                      {"ClientId", member}, {"payType", "1"}, {wire::BillKey, newKey()},
                                       {"ProductList", QJsonArray{line}}}
                                 .toVariantMap()
                                 .toStdMap())
         bill.insert(QString(kv.first), QJsonValue::fromVariant(kv.second));
-    const QJsonObject sold = parsed(serve("WSSale", "addSale", "Sale/AddSale", bill, branch.token).body);
-    QVERIFY2(sold.value("IsSuccess") == QJsonValue("true"), qPrintable(sold.value("Message").toString()));
-    const QString saleId = sold.value("Data").toObject().value("SaleId").toString();
+    const QJsonObject sold = parsed(serve(wire::requestOf(wire::SaleDocument), bill, branch.token).body);
+    QVERIFY2(ServerReply::isSuccess(sold), qPrintable(sold.value(wire::MessageKey).toString()));
+    const QString saleId = sold.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey).toString();
     const QString saleLine = db.scalar("SELECT line_id FROM sale_line WHERE sale_id = ?", {saleId}).toString();
     QJsonObject back{{"Id", saleLine}, {"ProductId", line.value("ProductId")}, {"UnitId", line.value("UnitId")},
                      {"ProductName", line.value("ProductName")}, {"BarCode", "6902345678903"}, {"PointRule", 10.0},
                      {"DiscountPrice", price}, {"ReturnCount", 1}, {"ReturnPrice", price}, {"ReturnAmt", price},
                      {"AfterAmt", price}};
     QJsonObject doc = counter;
-    for (const auto &kv : QJsonObject{{"ReturnAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price},
+    for (const auto &kv : QJsonObject{{"ReturnAmt", price}, {wire::ReturnDocument.amountKey, price}, {"ReceAmt", price},
                                       {"CashAmt", price}, {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"FractionAmt", 0.0},
                                       {"DiscountRate", 100.0}, {"TotalPoints", 0.0}, {"SaleId", saleId},
-                                      {"ClientId", member}, {"payType", "1"}, {"ClientBillKey", newKey()},
+                                      {"ClientId", member}, {"payType", "1"}, {wire::BillKey, newKey()},
                                       {"ProductList", QJsonArray{back}}}
                                 .toVariantMap()
                                 .toStdMap())
         doc.insert(QString(kv.first), QJsonValue::fromVariant(kv.second));
-    const QJsonObject returned = parsed(serve("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", doc, branch.token).body);
-    QVERIFY2(returned.value("IsSuccess") == QJsonValue("true"), qPrintable(returned.value("Message").toString()));
+    const QJsonObject returned = parsed(serve(wire::requestOf(wire::ReturnDocument), doc, branch.token).body);
+    QVERIFY2(ServerReply::isSuccess(returned), qPrintable(returned.value(wire::MessageKey).toString()));
     // A payment by code the branch's till took.
     db.begin();
     db.exec("INSERT INTO pay_order(order_id, contact_id, user_id, device_id, pay_type, pay_way, amount_cents,"
@@ -320,7 +320,7 @@ QStringList TestBackOfficeScope::branchSecrets()
                 secrets.remove(v.toString());
     }
     db.release();
-    for (const QString &common : {QStringLiteral("OpenKeyboard"), QStringLiteral("unnamed")})
+    for (const QString &common : {QString::fromLatin1(wire::OpenKeyboardSetting), QStringLiteral("unnamed")})
         secrets.remove(common);
     return secrets.values();
 }
@@ -373,7 +373,7 @@ QJsonObject TestBackOfficeScope::foreignParams(const Login &till, bool bill)
         {"ClientId", f.member}, {"ClientKey", bill ? f.memberCode : f.memberTel}, {"ClientCode", f.memberCode},
         {"ClientName", "x"}, {"ClientTel", f.memberTel}, {"Rate", 1}, {"InitPoints", 0}, {"DiscountRate", 100},
         {"CouponNo", f.couponCode}, {"CouponIdList", QJsonArray{QJsonObject{{"CouponId", f.coupon}}}},
-        {"Id", f.setting}, {"ConfigCode", "OpenKeyboard"}, {"ConfigValue", f.settingValue}, {"Code", "OpenKeyboard"},
+        {"Id", f.setting}, {"ConfigCode", wire::OpenKeyboardSetting}, {"ConfigValue", f.settingValue}, {"Code", wire::OpenKeyboardSetting},
         {"ClassId", f.classId}, {"ActivityIdList", QJsonArray{QJsonObject{{"ActivityId", f.activity}}}},
         {"SaleId", bill ? f.sale : f.hang}, {"ReturnId", f.returnId}, {"SearchKey", bill ? f.saleNo : f.member},
         {"BusiId", f.notice}, {"BusiType", f.noticeType}, {"orderid", f.order}, {"dynamic_id", f.orderCode},
@@ -381,7 +381,7 @@ QJsonObject TestBackOfficeScope::foreignParams(const Login &till, bool bill)
         {"Action", "x"}, {"Data", QJsonObject{{"ClientId", f.member}, {"Type", 1}}},
         {"Rows", QJsonArray{QJsonObject{{"ID", newKey()}, {"ContactId", Branch}}}},
         {"ProductList", QJsonArray{QJsonObject{{"Id", f.saleLine}, {"ProductId", "x"}, {"ReturnCount", 1}}}},
-        {"ClientBillKey", newKey()}, {"ClientReceiveKey", newKey()}, {"AmtCurReceive", 1}, {"FavAmt", 0},
+        {wire::BillKey, newKey()}, {wire::ReceiveKey, newKey()}, {wire::TopUpDocument.amountKey, 1}, {"FavAmt", 0},
         {"TopUpType", 1}, {"UserPassword", "wrong-one"}, {"NewUserPassword", "abcdefg"},
         {"Headers", QJsonObject{{bo::TokenHeader, till.token}}}};
 }
@@ -445,13 +445,13 @@ void TestBackOfficeScope::everyRouteKeepsToTheTokensStore()
                 const EmbeddedBackOffice::Served served = serve(service, method, route, params, till.token);
                 const QJsonObject reply = parsed(served.body);
                 // What a refusal says may repeat what was sent; it is the same either way.
-                QString message = reply.value("Message").toString();
-                const QJsonValue data = reply.value("Data");
+                QString message = reply.value(wire::MessageKey).toString();
+                const QJsonValue data = reply.value(wire::DataKey);
                 const QString shape = data.isArray() ? QStringLiteral("array of %1").arg(data.toArray().size())
                                                      : QString::number(int(data.type()));
                 return qMakePair(served, QStringLiteral("%1 %2 %3 %4")
                                              .arg(served.status)
-                                             .arg(isBoolSuccess(reply))
+                                             .arg(ServerReply::isTextOrBoolSuccess(reply))
                                              .arg(message.contains(QRegularExpression("[0-9a-f]{8}-")) ? "id" : message,
                                                   shape));
             };
@@ -511,7 +511,7 @@ void TestBackOfficeScope::everyRouteRefusesAnotherUser()
     const int documents = ownDocuments();
     for (const bo::KnownRequest &known : answered()) {
         const QString method = QLatin1String(known.method);
-        if (method == QLatin1String("userLogin") || method == QLatin1String("getVersion"))
+        if (method == QLatin1String(StandIn::Login.method) || method == QLatin1String(StandIn::GetVersion.method))
             continue;   // asked before a login: no token to be another's
         for (const auto &other : others) {
             QJsonObject params = foreignParams(till, true);
@@ -519,7 +519,7 @@ void TestBackOfficeScope::everyRouteRefusesAnotherUser()
             const EmbeddedBackOffice::Served served =
                 serve(QLatin1String(known.service), method, QLatin1String(known.route), params, till.token);
             const QJsonObject reply = parsed(served.body);
-            if (served.status != 401 || isBoolSuccess(reply) || reply.contains("Data"))
+            if (served.status != 401 || ServerReply::isTextOrBoolSuccess(reply) || reply.contains(wire::DataKey))
                 faults << QStringLiteral("%1 naming %2 %3 answered %4 %5")
                               .arg(method, other.first, other.second)
                               .arg(served.status)
@@ -540,7 +540,7 @@ void TestBackOfficeScope::aRetiredTillsLoginDeliversAndAsksNothingElse()
 {
     const QString key = newKey();
     const Login working = logIn("store001", "1001", Store, key);
-    QCOMPARE(serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+    QCOMPARE(serve(wire::request::StartUserShiftInfo,
                    {{"ContactId", Store}, {"SOBId", working.sobId}, {"UserId", working.userId},
                     {"DeviceId", working.deviceId}},
                    working.token)
@@ -555,7 +555,8 @@ void TestBackOfficeScope::aRetiredTillsLoginDeliversAndAsksNothingElse()
         db.release();
     }
     const auto deliveryLogin = [&] {
-        return logIn("store001", "1001", Store, key, QStringLiteral("583027"), {{"ClientKeptCount", 1}, {"ClientKeptKeys", QJsonArray{"kept-1"}}});
+        return logIn("store001", "1001", Store, key, QStringLiteral("583027"),
+                     {{wire::KeptCountKey, 1}, {wire::KeptKeysKey, QJsonArray{"kept-1"}}});
     };
     const QMap<QString, QStringList> store = booksOf(Store), branch = branchBooks();
     QStringList faults;
@@ -563,7 +564,7 @@ void TestBackOfficeScope::aRetiredTillsLoginDeliversAndAsksNothingElse()
     for (const bo::KnownRequest &known : answered()) {
         const QString service = QLatin1String(known.service);
         const QString method = QLatin1String(known.method);
-        if (method == QLatin1String("userLogin") || method == QLatin1String("getVersion"))
+        if (method == QLatin1String(StandIn::Login.method) || method == QLatin1String(StandIn::GetVersion.method))
             continue;   // asked before a login
         // A login of its own for each: its logout ends the one it is sent with.
         const Login till = deliveryLogin();
@@ -574,7 +575,7 @@ void TestBackOfficeScope::aRetiredTillsLoginDeliversAndAsksNothingElse()
                 serve(service, method, QLatin1String(known.route), foreignParams(till, bill), till.token);
             const QJsonObject reply = parsed(served.body);
             const bool delivery = bo::deliveryRoute(service, method);
-            if (reply.contains("Data") || (isBoolSuccess(reply) && method != QLatin1String("userLogout"))
+            if (reply.contains(wire::DataKey) || (ServerReply::isTextOrBoolSuccess(reply) && method != QLatin1String(StandIn::Logout.method))
                 || (!delivery && served.status != 403))
                 faults << QStringLiteral("%1 answered %2 %3").arg(method).arg(served.status).arg(served.body.left(160));
         }
@@ -598,13 +599,13 @@ void TestBackOfficeScope::aLogoutEndsTheUsersTokensOnItsTill()
     QCOMPARE(again.deviceId, first.deviceId);
     QVERIFY(elsewhere.deviceId != first.deviceId);
     const auto live = [&](const Login &login) {
-        return serve("WSModule", "getScaleConfig", "Config/GetScaleConfig", {}, login.token).status == 200;
+        return serve(wire::requestOf(StandIn::ScaleConfig), {}, login.token).status == 200;
     };
     if (other.token.isEmpty())
         QSKIP("the store has no second employee to log in");
     for (const Login &login : {first, again, elsewhere, other})
         QVERIFY(live(login));
-    QCOMPARE(serve("WSModule", "userLogout", "Login/UserLogout", {}, first.token).status, 200);
+    QCOMPARE(serve(wire::requestOf(StandIn::Logout), {}, first.token).status, 200);
     QVERIFY(!live(first));
     QVERIFY(!live(again));
     QVERIFY(live(elsewhere));
@@ -621,16 +622,16 @@ void TestBackOfficeScope::aNewPasswordEndsTheUsersOtherTokens()
     const Login elsewhere = logIn("store001", "1000", Store, newKey());
     const Login colleague = logIn("store001", "1001", Store, newKey());
     const auto live = [&](const Login &login) {
-        return serve("WSModule", "getScaleConfig", "Config/GetScaleConfig", {}, login.token).status == 200;
+        return serve(wire::requestOf(StandIn::ScaleConfig), {}, login.token).status == 200;
     };
     QVERIFY(live(elsewhere));
-    const QJsonObject reply = parsed(serve("WSModule", "editPassword", "User/EditPassword",
+    const QJsonObject reply = parsed(serve(wire::requestOf(StandIn::EditPassword),
                                            {{"UserId", changer.userId}, {"UserPassword", "583027"},
                                             {"NewUserPassword", "abcdef1"},
                                             {"Headers", QJsonObject{{bo::TokenHeader, changer.token}}}},
                                            changer.token)
                                          .body);
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue(true));
+    QCOMPARE(reply.value(wire::SuccessKey), QJsonValue(true));
     QVERIFY(live(changer));
     QVERIFY(!live(elsewhere));
     QVERIFY(live(colleague));

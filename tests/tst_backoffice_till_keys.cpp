@@ -17,6 +17,8 @@
 #include "ShiftOffice.h"
 #include "TestBooks.h"
 #include "TillKey.h"
+#include "Wire.h"
+#include "WireLedger.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -44,7 +46,7 @@ namespace {
 using ShiftOffice::Store;
 const QString FirstDevice = ShiftOffice::Device;
 const QString WrongPassword = QStringLiteral("用户名或密码错误");
-const QString Retired = QStringLiteral("本机已停用，请联系管理员");
+const QString Retired = QString::fromUtf8(wire::RetiredMessage);
 const QString Stranger = QStringLiteral("192.0.2.66");
 const QString OwnTill = QStringLiteral("192.0.2.10");
 
@@ -60,7 +62,7 @@ QJsonObject parsed(const QString &text)
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+    return ServerReply::isSuccess(reply);
 }
 
 QByteArray compact(const QJsonObject &object)
@@ -89,10 +91,10 @@ QJsonObject loginParams(const QString &account, const QString &password, const Q
         const QStringList parts = account.split(':');
         return {{"UserName", parts[1]}, {"Password", password}, {"LoginType", 2},
                 {"ContactId", contactId.isNull() ? Store : contactId}, {"BossLoginName", boss.isNull() ? parts[0] : boss},
-                {"DeviceKey", key}};
+                {wire::DeviceKeyKey, key}};
     }
     return {{"UserName", account}, {"Password", password}, {"LoginType", 1}, {"ContactId", contactId},
-            {"BossLoginName", boss}, {"DeviceKey", key}};
+            {"BossLoginName", boss}, {wire::DeviceKeyKey, key}};
 }
 
 // The office on books of the engine the test runs on, asked as tills over the network ask it.
@@ -141,15 +143,21 @@ public:
             *status = s.status;
         return parsed(s.body);
     }
+    QJsonObject served(const wire::KnownRequest &request, const QJsonObject &params, const QString &token = QString(),
+                       const QString &peer = OwnTill, int *status = nullptr)
+    {
+        return served(request.service, request.method, request.route, params, token, peer, status);
+    }
     QJsonObject logInReply(const QJsonObject &params, const QString &peer = OwnTill)
     {
-        return served("WSModule", "userLogin", "Login/UserLogin", params, QString(), peer);
+        return served(wire::requestOf(StandIn::Login), params, QString(), peer);
     }
     Till logIn(const QString &account, const QString &key, const QString &peer = OwnTill)
     {
         const QString password = account.contains(':') ? "583027" : "888888";
-        const QJsonObject d = logInReply(loginParams(account, password, key), peer).value("Data").toObject();
-        return Till{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
+        const QJsonObject reply = logInReply(loginParams(account, password, key), peer);
+        const QJsonObject d = reply.value(wire::DataKey).toObject();
+        return Till{wire::tokenOf(reply), d.value("UserId").toString(), d.value("DeviceId").toString(),
                     d.value("SOBId").toString()};
     }
     // A till of store001 at work: its cashier 1001 logged in with key, the period open.
@@ -163,18 +171,17 @@ public:
     // The login of the till the office runs in (no network, its own key).
     Till logInAsOwnTill(const QString &key)
     {
-        const QJsonObject d =
-            parsed(office->post("WSModule", "userLogin", QString::fromUtf8(compact(loginParams("store001:1001", "583027", key))),
-                                "Login/UserLogin"))
-                .value("Data")
-                .toObject();
-        return Till{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
+        const QJsonObject reply =
+            parsed(office->post(StandIn::Service, StandIn::Login.method,
+                                QString::fromUtf8(compact(loginParams("store001:1001", "583027", key))), StandIn::Login.route));
+        const QJsonObject d = reply.value(wire::DataKey).toObject();
+        return Till{wire::tokenOf(reply), d.value("UserId").toString(), d.value("DeviceId").toString(),
                     d.value("SOBId").toString()};
     }
     QString openPeriod(const Till &till, int *status = nullptr)
     {
-        return served("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", till.counter(), till.token, OwnTill, status)
-            .value("Data")
+        return served(wire::request::StartUserShiftInfo, till.counter(), till.token, OwnTill, status)
+            .value(wire::DataKey)
             .toString();
     }
     // A bill of one water, paid in cash.
@@ -193,7 +200,7 @@ public:
                                {"SaleAmt", price}, {"AfterAmt", price}, {"AfterPrice", price}, {"DiscountRate", 100.0},
                                {"PointRule", 10.0}, {"FavType", "0"}};
         QJsonObject bill = till.counter();
-        for (const char *amount : {"SaleAmt", "FAReceAmt", "ReceAmt", "CashAmt"})
+        for (const char *amount : {"SaleAmt", wire::SaleDocument.amountKey, "ReceAmt", "CashAmt"})
             bill.insert(QLatin1String(amount), price);
         for (const char *zero : {"BankAmt", "PreAmt", "AlipayAmt", "WeChatAmt", "GivechangeAmt", "FractionAmt", "DisAmt",
                                  "TotalPoints"})
@@ -201,13 +208,13 @@ public:
         bill.insert("DiscountRate", 100.0);
         bill.insert("ClientId", "");
         bill.insert("payType", "1");
-        bill.insert("ClientBillKey", newKey());
+        bill.insert(wire::BillKey, newKey());
         bill.insert("ProductList", QJsonArray{line});
         return bill;
     }
     QJsonObject sell(const Till &till, const QJsonObject &bill, const QString &peer = OwnTill)
     {
-        return served("WSSale", "addSale", "Sale/AddSale", bill, till.token, peer);
+        return served(wire::requestOf(wire::SaleDocument), bill, till.token, peer);
     }
     // The operator's command on these books, through the server program itself. SQLite books
     // are one office's at a time: the office here lets go of them for the command, as a server
@@ -255,7 +262,7 @@ public:
             file.write(key.toLatin1() + '\n');
     }
     QString path() const { return m_path; }
-    QString ledger() const { return QDir(m_path).filePath(QStringLiteral("assets/pending_bills.db")); }
+    QString ledger() const { return QDir(m_path).filePath(QString::fromLatin1(wire::ledger::FilePath)); }
     // A document as the till enters it, settled a minute ago, then left in that state.
     void keep(const PendingBills::Kind &kind, QJsonObject document, PendingBills::State state,
               const QString &message = QString())
@@ -272,7 +279,7 @@ public:
     {
         PendingBills ledger(this->ledger());
         PendingBills::Entry e;
-        e.key = bill.value("ClientBillKey").toString();
+        e.key = bill.value(wire::BillKey).toString();
         e.kind = QStringLiteral("sale");
         e.document = bill;
         QVERIFY(ledger.acknowledge(e, reply));
@@ -351,14 +358,14 @@ struct RefusedDay
 
         // Paid from stored value she no longer holds.
         QJsonObject stored = b.sale(first);
-        price = QString::number(stored.value("FAReceAmt").toDouble(), 'f', 2);
+        price = QString::number(stored.value(wire::SaleDocument.amountKey).toDouble(), 'f', 2);
         stored.insert("ClientId", member);
         stored.insert("CashAmt", 0.0);
-        stored.insert("PreAmt", stored.value("FAReceAmt"));
+        stored.insert("PreAmt", stored.value(wire::SaleDocument.amountKey));
         stored.insert("payType", "3");
-        stored.insert("ClientSettleTime", now);
-        stored.insert("ClientKept", 1);
-        refuse("stored value", b.sell(first, stored), stored.value("ClientBillKey").toString(),
+        stored.insert(wire::SettleTimeKey, now);
+        stored.insert(wire::KeptKey, 1);
+        refuse("stored value", b.sell(first, stored), stored.value(wire::BillKey).toString(),
                {"till " + first.deviceId, "cashier 1001", "\tsale (no number printed)\t", "settled " + now,
                 "member 8800001 张敏", QStringLiteral("\t%1 (储值卡 %1)\t").arg(price), "cause 会员储值卡余额不足"});
 
@@ -366,10 +373,10 @@ struct RefusedDay
         const QString printed = "CZ" + QDate::currentDate().addDays(1).toString("yyyyMMdd") + "0007";
         QJsonObject topUp{{"ContactId", Store}, {"SOBId", first.sobId}, {"CreateUserId", first.userId},
                           {"DeviceId", first.deviceId}, {"ClientId", member}, {"AmtCurReceive", 10}, {"FavAmt", 2},
-                          {"TopUpType", 4}, {"ClientReceiveKey", newKey()}, {"ClientSettleTime", tomorrow},
-                          {"ClientKept", 1}, {"ClientPrintedNo", printed}};
-        refuse("late top-up", b.served("WSClient", "addClientReceive", "Client/addClientReceive", topUp, first.token),
-               topUp.value("ClientReceiveKey").toString(),
+                          {"TopUpType", 4}, {wire::ReceiveKey, newKey()}, {wire::SettleTimeKey, tomorrow},
+                          {wire::KeptKey, 1}, {wire::PrintedNumberKey, printed}};
+        refuse("late top-up", b.served(wire::requestOf(wire::TopUpDocument), topUp, first.token),
+               topUp.value(wire::ReceiveKey).toString(),
                {"till " + first.deviceId, "\ttop-up " + printed + "\t", "settled " + tomorrow, "member 8800001 张敏",
                 "\t10.00 (微信支付 10.00 储值赠送 2.00)\t", "cause 单据结算时间 " + tomorrow + " 晚于后台时间"});
 
@@ -377,10 +384,10 @@ struct RefusedDay
         // Its key as a till may send one: shown, never a field, a line or a terminal's escape of its own.
         QJsonObject early = b.sale(second);
         const QString uuid = newKey();
-        early.insert("ClientBillKey", "早\t\x1b[2J\n" + uuid);
-        early.insert("ClientSettleTime", "2001-01-01 10:00:00");
-        early.insert("ClientKept", 1);
-        refuse("early sale", b.sell(second, early), early.value("ClientBillKey").toString(),
+        early.insert(wire::BillKey, "早\t\x1b[2J\n" + uuid);
+        early.insert(wire::SettleTimeKey, "2001-01-01 10:00:00");
+        early.insert(wire::KeptKey, 1);
+        refuse("early sale", b.sell(second, early), early.value(wire::BillKey).toString(),
                {"till " + second.deviceId, "settled 2001-01-01 10:00:00", "member -",
                 QStringLiteral("\t%1 (现金 %1)\t").arg(price), "cause 单据结算时间 2001-01-01 10:00:00 早于该收银员"},
                "早\\u0009\\u001b[2J\\n" + uuid);
@@ -392,30 +399,30 @@ struct RefusedDay
         QJsonObject back = second.counter();
         for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
                  {"SaleId", ""}, {"ClientId", ""}, {"payType", "1"}, {"CashAmt", 1.0}, {"BankAmt", 0}, {"PreAmt", 0},
-                 {"ReceAmt", 1.0}, {"FAReceAmt", 1.0}, {"ReturnAmt", 1.0}, {"ProductCount", 1},
-                 {"ClientBillKey", newKey()}, {"ClientSettleTime", tomorrow}, {"ClientKept", 1}})
+                 {"ReceAmt", 1.0}, {wire::ReturnDocument.amountKey, 1.0}, {"ReturnAmt", 1.0}, {"ProductCount", 1},
+                 {wire::BillKey, newKey()}, {wire::SettleTimeKey, tomorrow}, {wire::KeptKey, 1}})
             back.insert(QLatin1String(k), v);
         back.insert("ProductList", QJsonArray{QJsonObject{{"ProductId", tissue.value(0).toString()},
                                                           {"UnitId", tissue.value(1).toString()},
                                                           {"ReturnCount", 1}, {"ReturnAmt", 1.0}}});
-        refuse("late return", b.served("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", back, second.token),
-               back.value("ClientBillKey").toString(),
+        refuse("late return", b.served(wire::requestOf(wire::ReturnDocument), back, second.token),
+               back.value(wire::BillKey).toString(),
                {"till " + second.deviceId, "\treturn (no number printed)\t", "settled " + tomorrow, "member -",
                 "\t-1.00 (现金 1.00)\t", "cause 单据结算时间 " + tomorrow + " 晚于后台时间"});
 
         // Another store's: never in store001's listing.
-        const QJsonObject d =
-            b.logInReply(loginParams("branch001:1001", "583027", newKey(), ShiftOffice::Branch)).value("Data").toObject();
-        const Till branch{d.value("Token").toString(), d.value("UserId").toString(), d.value("DeviceId").toString(),
+        const QJsonObject reply = b.logInReply(loginParams("branch001:1001", "583027", newKey(), ShiftOffice::Branch));
+        const QJsonObject d = reply.value(wire::DataKey).toObject();
+        const Till branch{wire::tokenOf(reply), d.value("UserId").toString(), d.value("DeviceId").toString(),
                           d.value("SOBId").toString()};
         QJsonObject theirs{{"ContactId", ShiftOffice::Branch}, {"SOBId", branch.sobId}, {"CreateUserId", branch.userId},
                            {"DeviceId", branch.deviceId},
                            {"ClientId", b.value("SELECT client_id FROM client WHERE contact_id = ? ORDER BY client_id LIMIT 1",
                                                 {ShiftOffice::Branch})},
-                           {"AmtCurReceive", 30}, {"FavAmt", 0}, {"TopUpType", 1}, {"ClientReceiveKey", newKey()},
-                           {"ClientSettleTime", tomorrow}, {"ClientKept", 1}};
-        refuse("branch", b.served("WSClient", "addClientReceive", "Client/addClientReceive", theirs, branch.token),
-               theirs.value("ClientReceiveKey").toString(), {"\tbranch001\t", "\t30.00 (现金 30.00)\t"});
+                           {"AmtCurReceive", 30}, {"FavAmt", 0}, {"TopUpType", 1}, {wire::ReceiveKey, newKey()},
+                           {wire::SettleTimeKey, tomorrow}, {wire::KeptKey, 1}};
+        refuse("branch", b.served(wire::requestOf(wire::TopUpDocument), theirs, branch.token),
+               theirs.value(wire::ReceiveKey).toString(), {"\tbranch001\t", "\t30.00 (现金 30.00)\t"});
     }
     void refuse(const QString &name, const QJsonObject &reply, const QString &key, const QStringList &said,
                 const QString &shown = QString())
@@ -423,7 +430,7 @@ struct RefusedDay
         if (ok(reply))
             QTest::qFail(qPrintable(name + " was booked"), __FILE__, __LINE__);
         if (b.value("SELECT count(*) FROM refused_document WHERE client_key = ?", {key}) != "1")
-            QTest::qFail(qPrintable(name + " was not recorded: " + reply.value("Message").toString()), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(name + " was not recorded: " + reply.value(wire::MessageKey).toString()), __FILE__, __LINE__);
         documents.insert(name, Document{shown.isEmpty() ? key : shown, said});
     }
 };
@@ -460,9 +467,11 @@ void TestBackOfficeTillKeys::newKeyIsANewTillNeverTheStoresDevice()
     Books b;
     const Till own = b.logInAsOwnTill(newKey());
     QCOMPARE(own.deviceId, FirstDevice);
-    const QString open = parsed(b.office->post("WSSale", "startUserShiftInfo",
-                                               QString::fromUtf8(compact(own.counter())), "Sale/AddUserShiftInfo"))
-                             .value("Data")
+    const QString open = parsed(b.office->post(wire::request::StartUserShiftInfo.service,
+                                               wire::request::StartUserShiftInfo.method,
+                                               QString::fromUtf8(compact(own.counter())),
+                                               wire::request::StartUserShiftInfo.route))
+                             .value(wire::DataKey)
                              .toString();
     QVERIFY(!open.isEmpty());
 
@@ -500,9 +509,11 @@ void TestBackOfficeTillKeys::ownTillsKeyIsKnownToTheServer()
     const QString key = newKey();
     const Till own = b.logInAsOwnTill(key);
     QCOMPARE(own.deviceId, FirstDevice);
-    const QString open = parsed(b.office->post("WSSale", "startUserShiftInfo",
-                                               QString::fromUtf8(compact(own.counter())), "Sale/AddUserShiftInfo"))
-                             .value("Data")
+    const QString open = parsed(b.office->post(wire::request::StartUserShiftInfo.service,
+                                               wire::request::StartUserShiftInfo.method,
+                                               QString::fromUtf8(compact(own.counter())),
+                                               wire::request::StartUserShiftInfo.route))
+                             .value(wire::DataKey)
                              .toString();
     const Till served = b.logIn("store001:1001", key);
     QCOMPARE(served.deviceId, FirstDevice);
@@ -538,13 +549,14 @@ void TestBackOfficeTillKeys::keysAreKeptAsDigests()
 void TestBackOfficeTillKeys::operatorGivesTheKeylessDeviceToATill()
 {
     Books b;
-    const QString open = parsed(b.office->post("WSSale", "startUserShiftInfo",
+    const QString open = parsed(b.office->post(wire::request::StartUserShiftInfo.service,
+                                               wire::request::StartUserShiftInfo.method,
                                                QString::fromUtf8(compact({{"ContactId", Store},
                                                                           {"UserId", ShiftOffice::Cashier},
                                                                           {"DeviceId", FirstDevice},
                                                                           {"SOBId", "sob"}})),
-                                               "Sale/AddUserShiftInfo"))
-                             .value("Data")
+                                               wire::request::StartUserShiftInfo.route))
+                             .value(wire::DataKey)
                              .toString();
     QVERIFY(!open.isEmpty());
     const QString key = newKey();
@@ -591,11 +603,11 @@ void TestBackOfficeTillKeys::retiredTillIsRefused()
     QString out;
     QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
     int status = 0;
-    b.served("WSSale", "addSale", "Sale/AddSale", b.sale(till), till.token, OwnTill, &status);
+    b.served(wire::requestOf(wire::SaleDocument), b.sale(till), till.token, OwnTill, &status);
     QCOMPARE(status, 401);
     const QJsonObject login = b.logInReply(loginParams("store001:1001", "583027", key));
     QVERIFY(!ok(login));
-    QCOMPARE(login.value("Message").toString(), Retired);
+    QCOMPARE(login.value(wire::MessageKey).toString(), Retired);
     QCOMPARE(b.value("SELECT count(*) FROM till_session WHERE device_id = ? AND ended_at IS NULL", {till.deviceId}), "0");
     QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {till.deviceId, period}), "1");
     // The other till goes on.
@@ -636,18 +648,18 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     QVERIFY(retiredAt.isValid());
 
     // It declares what it keeps: the kept bill, by its key.
-    const QJsonArray declared{kept.value("ClientBillKey")};
+    const QJsonArray declared{kept.value(wire::BillKey)};
     const auto logIn = [&](const QJsonValue &keptCount, const QJsonArray &keys) {
         QJsonObject params = loginParams("store001:1001", "583027", key);
         if (!keptCount.isUndefined())
-            params.insert("ClientKeptCount", keptCount);
-        params.insert("ClientKeptKeys", keys);
+            params.insert(wire::KeptCountKey, keptCount);
+        params.insert(wire::KeptKeysKey, keys);
         return b.logInReply(params);
     };
     for (const QJsonValue &nothingKept : {QJsonValue(QJsonValue::Undefined), QJsonValue(0), QJsonValue("x")}) {
         const QJsonObject refused = logIn(nothingKept, declared);
         QVERIFY(!ok(refused));
-        QCOMPARE(refused.value("Message").toString(), Retired);
+        QCOMPARE(refused.value(wire::MessageKey).toString(), Retired);
     }
     // Its logins as the books kept them before: the delivery's is the office's own record of it.
     QVERIFY(FilePeek(b.path()).exec("UPDATE device SET first_login_at = '2026-01-02 08:00:00',"
@@ -662,11 +674,11 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
                                     + "\\tretired [^\\t]+\\tfirst login 2026-01-02 08:00:00\\tlast login (\\S+ \\S+)\\t");
     const QRegularExpressionMatch listed = logins.match(out);
     QVERIFY2(listed.hasMatch() && listed.captured(1) >= retiredAt.toString("yyyy-MM-dd HH:mm:ss"), qPrintable(out));
-    QCOMPARE(in.value("Message").toString(), Retired);
-    const QJsonObject data = in.value("Data").toObject();
-    QCOMPARE(data.value("DeviceRetired").toBool(), true);
+    QCOMPARE(in.value(wire::MessageKey).toString(), Retired);
+    const QJsonObject data = in.value(wire::DataKey).toObject();
+    QCOMPARE(data.value(wire::DeviceRetiredKey).toBool(), true);
     QCOMPARE(data.value("DeviceId").toString(), till.deviceId);
-    const Till delivering{data.value("Token").toString(), data.value("UserId").toString(), till.deviceId, till.sobId};
+    const Till delivering{wire::tokenOf(in), data.value("UserId").toString(), till.deviceId, till.sobId};
     QVERIFY(!delivering.token.isEmpty());
     // Nothing of the store's data comes with it.
     for (const char *withheld : {"UserPerm", "PayPicUrl", "IsAdmin", "OpenKeyboardId"})
@@ -675,15 +687,15 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     const QString bills = "SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?";
     const QJsonObject booked = b.sell(delivering, kept);
     QVERIFY2(ok(booked), compact(booked).constData());
-    const QString number = booked.value("Data").toObject().value("SaleNo").toString();
+    const QString number = booked.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString();
     QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
     // Sent again (its answer lost, or the till started once more): the same bill, once.
     const QJsonObject again = b.sell(delivering, kept);
-    QCOMPARE(again.value("Data").toObject().value("SaleNo").toString(), number);
+    QCOMPARE(again.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString(), number);
     const QJsonObject secondStart = logIn(1, declared);
-    const Till restarted{secondStart.value("Data").toObject().value("Token").toString(), delivering.userId,
+    const Till restarted{wire::tokenOf(secondStart), delivering.userId,
                          till.deviceId, till.sobId};
-    QCOMPARE(b.sell(restarted, kept).value("Data").toObject().value("SaleNo").toString(), number);
+    QCOMPARE(b.sell(restarted, kept).value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString(), number);
     QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
 
     // Settled after the retirement: refused with why, the refusal recorded as for kept bills.
@@ -692,15 +704,15 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     late.insert(PendingBills::keptName(), 1);
     const QJsonObject lateReply = b.sell(delivering, late);
     QVERIFY(!ok(lateReply));
-    QVERIFY2(lateReply.value("Message").toString().contains("晚于本机停用时间"), compact(lateReply).constData());
+    QVERIFY2(lateReply.value(wire::MessageKey).toString().contains("晚于本机停用时间"), compact(lateReply).constData());
     QCOMPARE(b.value("SELECT count(*) FROM refused_document WHERE client_key = ? AND device_id = ?",
-                     {late.value("ClientBillKey").toString(), till.deviceId}),
+                     {late.value(wire::BillKey).toString(), till.deviceId}),
              "1");
     // A bill settled now (not kept) is no delivery.
     QJsonObject now = b.sale(till);
     const QJsonObject nowReply = b.sell(delivering, now);
     QVERIFY(!ok(nowReply));
-    QVERIFY2(nowReply.value("Message").toString().contains("只能上传停用前保存的单据"), compact(nowReply).constData());
+    QVERIFY2(nowReply.value(wire::MessageKey).toString().contains("只能上传停用前保存的单据"), compact(nowReply).constData());
     QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
     // A kept bill it did not declare at this login: refused with why, whatever it kept.
     QJsonObject undeclared = b.sale(till);
@@ -708,7 +720,7 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     undeclared.insert(PendingBills::keptName(), 1);
     const QJsonObject undeclaredReply = b.sell(delivering, undeclared);
     QVERIFY(!ok(undeclaredReply));
-    QVERIFY2(undeclaredReply.value("Message").toString().contains("未在本次登录时申报"), compact(undeclaredReply).constData());
+    QVERIFY2(undeclaredReply.value(wire::MessageKey).toString().contains("未在本次登录时申报"), compact(undeclaredReply).constData());
     QCOMPARE(b.value(bills, {till.deviceId, period}), "2");
     // Nor a kept cash top-up it did not declare: the member's account does not move.
     const QString member = b.value("SELECT client_id FROM client WHERE client_code = '8800004'");
@@ -717,44 +729,42 @@ void TestBackOfficeTillKeys::retiredTillDeliversWhatItKeptAndNothingElse()
     topUp.remove("UserId");
     for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
              {"CreateUserId", till.userId}, {"ClientId", member}, {"AmtCurReceive", 5000.0}, {"FavAmt", 0.0},
-             {"TopUpType", 1}, {"ClientReceiveKey", newKey()},
-             {"ClientSettleTime", PendingBills::timeText(retiredAt.addSecs(-30))}, {"ClientKept", 1}})
+             {"TopUpType", 1}, {wire::ReceiveKey, newKey()},
+             {wire::SettleTimeKey, PendingBills::timeText(retiredAt.addSecs(-30))}, {wire::KeptKey, 1}})
         topUp.insert(QLatin1String(k), v);
     const QJsonObject topUpReply =
-        b.served("WSClient", "addClientReceive", "Client/addClientReceive", topUp, delivering.token);
-    QVERIFY2(!ok(topUpReply) && topUpReply.value("Message").toString().contains("未在本次登录时申报"),
+        b.served(wire::requestOf(wire::TopUpDocument), topUp, delivering.token);
+
+    QVERIFY2(!ok(topUpReply) && topUpReply.value(wire::MessageKey).toString().contains("未在本次登录时申报"),
              compact(topUpReply).constData());
     QCOMPARE(b.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {member}), held);
     // A declaration whose count names more documents than its keys, or a key twice: no login.
     QVERIFY(!ok(logIn(2, declared)));
-    QVERIFY(!ok(logIn(2, QJsonArray{kept.value("ClientBillKey"), kept.value("ClientBillKey")})));
+    QVERIFY(!ok(logIn(2, QJsonArray{kept.value(wire::BillKey), kept.value(wire::BillKey)})));
 
     // Coupons: only those of a bill it delivered, named by its key, and of those only the ones
     // the bill carries.
     const QJsonArray coupons{QJsonObject{{"CouponId", coupon}}, QJsonObject{{"CouponId", another}}};
-    QVERIFY(!ok(b.served("WSModule", "ticketUsed", "Coupon/TicketUsed",
-                         {{"CouponIdList", coupons}, {"ClientBillKey", late.value("ClientBillKey")}}, delivering.token)));
-    QVERIFY(ok(b.served("WSModule", "ticketUsed", "Coupon/TicketUsed",
-                        {{"CouponIdList", coupons}, {"ClientBillKey", kept.value("ClientBillKey")}}, delivering.token)));
+    QVERIFY(!ok(b.served(wire::requestOf(StandIn::TicketUsed),
+                         {{"CouponIdList", coupons}, {wire::BillKey, late.value(wire::BillKey)}}, delivering.token)));
+    QVERIFY(ok(b.served(wire::requestOf(StandIn::TicketUsed),
+                        {{"CouponIdList", coupons}, {wire::BillKey, kept.value(wire::BillKey)}}, delivering.token)));
     QCOMPARE(b.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {coupon}), "3");
     QCOMPARE(b.value("SELECT coupon_state FROM coupon WHERE coupon_id = ?", {another}), "0");
 
     // Anything else: refused, nothing of the store in the answer.
-    const QList<QStringList> others{
-        {"WSModule", "downloadCatalogue", "Sync/DownloadCatalogue"},
-        {"WSClient", "getClientInfoByPhoneOrCode", "Client/GetClientInfoByPhoneOrCode"},
-        {"WSModule", "syncData", "Sync/SyncData"},
-        {"WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo"},
-        {"WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail"}};
+    const wire::KnownRequest others[]{wire::request::DownloadCatalogue, wire::request::GetClientInfoByPhoneOrCode,
+                                      wire::requestOf(StandIn::SyncData), wire::request::StartUserShiftInfo,
+                                      wire::request::QueryTotalSaleDetail};
     QJsonObject asked = till.counter();
     asked.insert("PhoneOrCode", "8800001");
     asked.insert("Type", "2");
-    for (const QStringList &other : others) {
+    for (const wire::KnownRequest &other : others) {
         int status = 0;
-        const QJsonObject reply = b.served(other[0].toLatin1().constData(), other[1].toLatin1().constData(),
-                                           other[2].toLatin1().constData(), asked, delivering.token, OwnTill, &status);
-        QVERIFY2(status == 403 && !ok(reply) && !reply.contains("Data"), qPrintable(other[1] + ": " + compact(reply)));
-        QVERIFY2(reply.value("Message").toString().startsWith(Retired), qPrintable(compact(reply)));
+        const QJsonObject reply = b.served(other, asked, delivering.token, OwnTill, &status);
+        QVERIFY2(status == 403 && !ok(reply) && !reply.contains(wire::DataKey),
+                 qPrintable(QLatin1String(other.method) + ": " + compact(reply)));
+        QVERIFY2(reply.value(wire::MessageKey).toString().startsWith(Retired), qPrintable(compact(reply)));
     }
     QCOMPARE(b.value("SELECT count(*) FROM user_shift WHERE device_id = ?", {till.deviceId}), "1");
 
@@ -788,8 +798,9 @@ void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
     QTemporaryDir earlier;
     const QDir old(earlier.path());
     QVERIFY(old.mkpath("assets") && old.mkpath("dbBackup"));
-    const QStringList kept{"till.key", "assets/kolva_login_user.db", "assets/pending_bills.db",
-                           "assets/pending_bills.db-wal", "assets/pending_bills.db-shm", "assets/ALL_DB_sob6.db",
+    const QString ledgerFile = QString::fromLatin1(wire::ledger::FilePath);
+    const QStringList kept{"till.key", "assets/kolva_login_user.db", ledgerFile, ledgerFile + "-wal", ledgerFile + "-shm",
+                           "assets/ALL_DB_sob6.db",
                            "dbBackup/ALL_DB_sob6_isclear_20261216.db"};
     for (const QString &name : kept) {
         QFile file(old.filePath(name));
@@ -806,9 +817,9 @@ void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
     QCOMPARE(mode(old.filePath("till.key")), mode_t(0600));
     // A ledger made now is its user's alone from its first byte, and so is what SQLite keeps beside it.
     {
-        const QString ledger = QDir(home.path()).filePath("assets/pending_bills.db");
+        const QString ledger = QDir(home.path()).filePath(wire::ledger::FilePath);
         PendingBills made(ledger);
-        QVERIFY(made.keep(QJsonObject{{"ClientBillKey", newKey()}, {"FAReceAmt", 1.0}}));
+        QVERIFY(made.keep(QJsonObject{{wire::BillKey, newKey()}, {wire::SaleDocument.amountKey, 1.0}}));
         for (const char *beside : {"", "-wal", "-shm"})
             QVERIFY2(mode(ledger + QLatin1String(beside)) == 0600, beside);
     }
@@ -825,8 +836,9 @@ void TestBackOfficeTillKeys::booksAreTheirOwnersAlone()
     QVERIFY(QFile::setPermissions(older, QFileDevice::Permissions(0x6644)));
     for (const QString &path : {QDir(dir.path()).filePath("books.db"), older}) {
         EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{path});
-        QVERIFY(ok(parsed(office.serve("WSModule", "userLogin", compact(loginParams("store001", "888888", newKey())),
-                                       "Login/UserLogin", QString(), OwnTill)
+        QVERIFY(ok(parsed(office.serve(StandIn::Service, StandIn::Login.method,
+                                       compact(loginParams("store001", "888888", newKey())), StandIn::Login.route,
+                                       QString(), OwnTill)
                               .body)));
         for (const char *beside : {"", "-wal", "-shm"}) {
             const QString file = path + QLatin1String(beside);
@@ -847,7 +859,7 @@ void TestBackOfficeTillKeys::tillsShowTheirLastRequestAndOpenPeriodsFigures()
     const QString period = b.openPeriod(till);
     const QJsonObject bill = b.sale(till);
     QVERIFY(ok(b.sell(till, bill)));
-    const QString price = QString::number(bill.value("FAReceAmt").toDouble(), 'f', 2);
+    const QString price = QString::number(bill.value(wire::SaleDocument.amountKey).toDouble(), 'f', 2);
     QString out;
     QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
     const QStringList lines = out.split('\n');
@@ -904,7 +916,7 @@ void TestBackOfficeTillKeys::replacedMachineTakesItsKeyedDevice()
     QVERIFY(ok(b.sell(again, b.sale(again))));
     QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ? AND shift_id = ?", {old.deviceId, period}), "2");
     const QJsonObject refused = b.logInReply(loginParams("store001:1001", "583027", oldKey));
-    QCOMPARE(refused.value("Message").toString(), Retired);
+    QCOMPARE(refused.value(wire::MessageKey).toString(), Retired);
     QCOMPARE(b.command({"--tills", "store001"}, &out), 0);
     QVERIFY2(out.contains(replacing.deviceId + "\tretired "), qPrintable(out));
     // The device keeps its own first login; its last is the new machine's.
@@ -940,7 +952,7 @@ void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
     topUp.remove("UserId");
     for (const auto &[k, v] : std::initializer_list<std::pair<const char *, QJsonValue>>{
              {"CreateUserId", till.userId}, {"ClientId", b.value("SELECT client_id FROM client WHERE client_code = '8800001'")},
-             {"AmtCurReceive", 10.0}, {"FavAmt", 0.0}, {"TopUpType", 1}, {"ClientReceiveKey", newKey()}})
+             {"AmtCurReceive", 10.0}, {"FavAmt", 0.0}, {"TopUpType", 1}, {wire::ReceiveKey, newKey()}})
         topUp.insert(QLatin1String(k), v);
     folder.keep(PendingBills::topUpKind(), topUp, PendingBills::State::Waiting);
     QJsonObject empty = b.sale(till);
@@ -959,7 +971,7 @@ void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
     QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
     for (int round = 1; round <= 2; ++round) {
         QCOMPARE(b.command({"--collect", folder.path()}, &out), 1);   // one refused by the office
-        const auto saidOf = [&out](const QJsonObject &document, const char *keyName = "ClientBillKey") {
+        const auto saidOf = [&out](const QJsonObject &document, const char *keyName = wire::BillKey) {
             for (const QString &line : out.split('\n'))
                 if (line.contains(document.value(QLatin1String(keyName)).toString()))
                     return line;
@@ -968,9 +980,9 @@ void TestBackOfficeTillKeys::deadTillsKeptDocumentsBookedOnce()
         const QString first = round == 1 ? "booked as XS" : "booked already as XS";
         QVERIFY2(saidOf(waiting).contains(first), qPrintable(out));
         QVERIFY2(saidOf(open).contains(first), qPrintable(out));
-        QVERIFY2(saidOf(answered).contains("booked already as " + booked.value("Data").toObject().value("SaleNo").toString()),
+        QVERIFY2(saidOf(answered).contains("booked already as " + booked.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString()),
                  qPrintable(out));
-        QVERIFY2(saidOf(topUp, "ClientReceiveKey").contains(round == 1 ? "booked as CZ" : "booked already as CZ"), qPrintable(out));
+        QVERIFY2(saidOf(topUp, wire::ReceiveKey).contains(round == 1 ? "booked as CZ" : "booked already as CZ"), qPrintable(out));
         QVERIFY2(saidOf(empty).contains("refused by the office: 销售单没有商品"), qPrintable(out));
         QVERIFY2(out.contains("refused before (会员不存在); not sent again"), qPrintable(out));
         QVERIFY2(out.contains("voided at the till; not sent"), qPrintable(out));
@@ -1082,7 +1094,7 @@ void TestBackOfficeTillKeys::refusalsKeptBoundedInSizeAndNumber()
         if (i < 20)
             bill.insert(QStringLiteral("SaleRemark"), pad);
         const QJsonObject reply = b.sell(till, bill);
-        QVERIFY2(!ok(reply) && reply.value("Message").toString().contains("晚于后台时间"), compact(reply).constData());
+        QVERIFY2(!ok(reply) && reply.value(wire::MessageKey).toString().contains("晚于后台时间"), compact(reply).constData());
     }
     QCOMPARE(b.value("SELECT count(*) FROM refused_document WHERE device_id = ?", {till.deviceId}).toInt(),
              int(bo::RefusalsKeptPerTillDay));
@@ -1091,7 +1103,7 @@ void TestBackOfficeTillKeys::refusalsKeptBoundedInSizeAndNumber()
         b.value("SELECT document_json FROM refused_document ORDER BY book_seq LIMIT 1").toUtf8()).object();
     QVERIFY(cut.value("ClientDocumentChars").toInt() > pad.size());
     QCOMPARE(cut.value("ProductListCount").toInt(), 1);
-    QVERIFY(cut.contains("FAReceAmt") && cut.contains("ClientBillKey"));
+    QVERIFY(cut.contains(wire::SaleDocument.amountKey) && cut.contains(wire::BillKey));
     QCOMPARE(b.value("SELECT refused FROM refused_count WHERE device_id = ?", {till.deviceId}).toInt(), 10);
 }
 
@@ -1147,7 +1159,10 @@ void TestBackOfficeTillKeys::deadTillsAcknowledgedDocumentsBackAfterARestore()
     lost.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime().addSecs(-60)));
     const QString printed = QStringLiteral("XS%1%2").arg(QDate::currentDate().toString("yyyyMMdd"), "0907");
     const QString id = newKey();
-    acknowledged(lost, QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"SaleNo", printed}, {"SaleId", id}}}});
+    acknowledged(lost, QJsonObject{{wire::SuccessKey, "true"},
+                                   {wire::DataKey, QJsonObject{{wire::SaleDocument.numberKey, printed},
+                                                               {wire::SaleDocument.idKey, id}}}});
+
 
     QString out;
     QCOMPARE(b.command({"--retire", till.deviceId}, &out), 0);
@@ -1158,7 +1173,7 @@ void TestBackOfficeTillKeys::deadTillsAcknowledgedDocumentsBackAfterARestore()
                                          : QStringLiteral("booked already as %1").arg(printed)),
                  qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("booked already as %1")
-                                  .arg(booked.value("Data").toObject().value("SaleNo").toString())),
+                                  .arg(booked.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString())),
                  qPrintable(out));
         QCOMPARE(b.value("SELECT sale_id FROM sale_bill WHERE sale_no = ?", {printed}), id);
     }
@@ -1166,7 +1181,7 @@ void TestBackOfficeTillKeys::deadTillsAcknowledgedDocumentsBackAfterARestore()
     const Till next = b.atWork(newKey());
     const QJsonObject after = b.sell(next, b.sale(next));
     QVERIFY(ok(after));
-    QVERIFY(after.value("Data").toObject().value("SaleNo").toString() > printed);
+    QVERIFY(after.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString() > printed);
 }
 
 void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFolder_data()
@@ -1197,7 +1212,7 @@ void TestBackOfficeTillKeys::tillSetUpAfterTheCopyGivesItsBillsBackThroughItsFol
         bill.insert(PendingBills::settleTimeName(), PendingBills::timeText(QDateTime::currentDateTime().addSecs(i - 60)));
         const QJsonObject reply = b.sell(till, bill);
         QVERIFY2(ok(reply), compact(reply).constData());
-        printed << reply.value("Data").toObject().value("SaleNo").toString();
+        printed << reply.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString();
         folder.acknowledged(bill, reply);
     }
     QVERIFY(b.office->keepServedMark(mark).isEmpty());
@@ -1279,7 +1294,7 @@ void TestBackOfficeTillKeys::halfWrittenLedgerBooksWhatWasWritten()
     QCOMPARE(b.command({"--collect", folder.path()}, &out), 0);
     QVERIFY2(out.contains("2 kept documents: 2 booked now"), qPrintable(out));
     QCOMPARE(b.value("SELECT count(*) FROM sale_bill WHERE device_id = ?", {till.deviceId}), "2");
-    QVERIFY(!out.contains(kept.last().value("ClientBillKey").toString()));
+    QVERIFY(!out.contains(kept.last().value(wire::BillKey).toString()));
 }
 
 void TestBackOfficeTillKeys::wrongPasswordsSlowTheSender_data()
@@ -1311,7 +1326,7 @@ void TestBackOfficeTillKeys::wrongPasswordsSlowTheSender()
     if (varied == "ContactId" && !account.contains(':'))
         right.insert("ContactId", "another");
     const QJsonObject held = b.logInReply(right, Stranger);
-    QVERIFY2(!ok(held) && held.value("Message").toString().startsWith(QStringLiteral("密码错误次数过多")),
+    QVERIFY2(!ok(held) && held.value(wire::MessageKey).toString().startsWith(QStringLiteral("密码错误次数过多")),
              qPrintable(QJsonDocument(held).toJson()));
     // The till itself, at its own address, meanwhile.
     const Till till = b.logIn(account, key, OwnTill);
@@ -1328,7 +1343,7 @@ void TestBackOfficeTillKeys::addressGuessingManyAccountsIsHeldBack()
         b.logInReply(loginParams(QStringLiteral("shop%1").arg(i), "888888", newKey()), Stranger);
     const QJsonObject held = b.logInReply(loginParams("branch001", "888888", newKey()), Stranger);
     QVERIFY2(!ok(held) && QRegularExpression("^(密码错误次数过多|登录过于频繁)，请[1-9][0-9]*秒后再试$")
-                              .match(held.value("Message").toString())
+                              .match(held.value(wire::MessageKey).toString())
                               .hasMatch(),
              qPrintable(QJsonDocument(held).toJson()));
     QVERIFY(!b.logIn("branch001", newKey(), OwnTill).token.isEmpty());
@@ -1352,8 +1367,8 @@ void TestBackOfficeTillKeys::unknownAccountAnswersAsAWrongPassword()
                 b.logInReply(loginParams(known ? "store001" : QStringLiteral("nosuchshop%1").arg(i), "wrong1", newKey()), from);
             (known ? wrong : unknown).push_back(timer.nsecsElapsed() / 1000);
             QVERIFY(!ok(reply));
-            QCOMPARE(reply.value("Message").toString(), WrongPassword);
-            QVERIFY(!reply.contains("Data"));
+            QCOMPARE(reply.value(wire::MessageKey).toString(), WrongPassword);
+            QVERIFY(!reply.contains(wire::DataKey));
         }
     }
     // The hash is most of a wrong password's time: an unknown account that skipped it would

@@ -16,6 +16,7 @@
 #include "SysDataDBHelper.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QLabel>
@@ -133,14 +134,15 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
 
     // And only the new one logs in.
     const QJsonObject oldLogin = employeeLogin(QStringLiteral("583027"));
-    QCOMPARE(oldLogin.value(QStringLiteral("IsSuccess")), QJsonValue(false));
-    QCOMPARE(oldLogin.value(QStringLiteral("Message")).toString(), QStringLiteral("用户名或密码错误"));
-    QCOMPARE(employeeLogin(QStringLiteral("new-583027")).value(QStringLiteral("IsSuccess")), QJsonValue(true));
+    QCOMPARE(oldLogin.value(QLatin1String(wire::SuccessKey)), QJsonValue(false));
+    QCOMPARE(oldLogin.value(QLatin1String(wire::MessageKey)).toString(), QStringLiteral("用户名或密码错误"));
+    QCOMPARE(employeeLogin(QStringLiteral("new-583027")).value(QLatin1String(wire::SuccessKey)), QJsonValue(true));
 
     // The stocktaking notice: one "clearDB", a restart, the last-login mark kept.
     QCOMPARE(lastLoginMarks(), 1);
-    const QString before = till.backOffice().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
-                                                QStringLiteral("{}"), QStringLiteral("Sale/getLastDownloadTime"));
+    constexpr wire::KnownRequest LastDownload = wire::request::GetLastDownloadTime;
+    const QString before = till.backOffice().post(QLatin1String(LastDownload.service), QLatin1String(LastDownload.method),
+                                                QStringLiteral("{}"), QLatin1String(LastDownload.route));
     QVERIFY(before.contains(QStringLiteral("\"IsSuccess\":\"true\"")));
     auto *notice = new SobStateAlert(sale);
     notice->setWindowModality(Qt::WindowModal);
@@ -150,8 +152,8 @@ void TestE2eAccount::passwordChangeLockAndStocktaking()
     QCOMPARE(till.home.restarts(), 1);
     QCOMPARE(lastLoginMarks(), 1);
     // The counter's downloaded copy is forgotten: the next start synchronises afresh.
-    const QString after = till.backOffice().post(QStringLiteral("WSCommon"), QStringLiteral("getLastDownloadTime"),
-                                               QStringLiteral("{}"), QStringLiteral("Sale/getLastDownloadTime"));
+    const QString after = till.backOffice().post(QLatin1String(LastDownload.service), QLatin1String(LastDownload.method),
+                                               QStringLiteral("{}"), QLatin1String(LastDownload.route));
     QVERIFY2(after.contains(QStringLiteral("\"IsSuccess\":\"false\"")), qPrintable(after));
     delete notice;
 
@@ -188,36 +190,36 @@ void TestE2eAccount::passwordChangeNeedsTheIssuedToken()
     CounterFixture till;
     till.home.createLoginDb();
     const QJsonObject merchant = StringUtil::QStringToQJson(till.backOffice().post(
-        QStringLiteral("WSModule"), QStringLiteral("userLogin"),
+        QLatin1String(StandIn::Service), QLatin1String(StandIn::Login.method),
         QStringLiteral("{\"UserName\":\"store001\",\"Password\":\"888888\",\"LoginType\":1}"),
-        QStringLiteral("Login/UserLogin")));
-    const QString contactId = merchant.value(QStringLiteral("Data")).toObject().value(QStringLiteral("ContactId")).toString();
+        QLatin1String(StandIn::Login.route)));
+    const QString contactId = merchant.value(QLatin1String(wire::DataKey)).toObject().value(QStringLiteral("ContactId")).toString();
     const QJsonObject employee = StringUtil::QStringToQJson(till.backOffice().post(
-        QStringLiteral("WSModule"), QStringLiteral("userLogin"),
+        QLatin1String(StandIn::Service), QLatin1String(StandIn::Login.method),
         StringUtil::QJsonToQString({{QStringLiteral("UserName"), QStringLiteral("1001")},
                                     {QStringLiteral("Password"), QStringLiteral("583027")},
                                     {QStringLiteral("LoginType"), 2},
                                     {QStringLiteral("ContactId"), contactId},
                                     {QStringLiteral("BossLoginName"), QStringLiteral("store001")}}),
-        QStringLiteral("Login/UserLogin")));
-    const QJsonObject record = employee.value(QStringLiteral("Data")).toObject();
+        QLatin1String(StandIn::Login.route)));
+    const QJsonObject record = employee.value(QLatin1String(wire::DataKey)).toObject();
     const QString userId = user == QLatin1String("employee")
                                ? record.value(QStringLiteral("UserId")).toString()
-                               : merchant.value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserId")).toString();
+                               : merchant.value(QLatin1String(wire::DataKey)).toObject().value(QStringLiteral("UserId")).toString();
     QJsonObject headers;
     if (!token.isEmpty())
         headers.insert(QStringLiteral("X-Auth-Token"),
-                       token == QLatin1String("issued") ? record.value(QStringLiteral("Token")).toString() : token);
+                       token == QLatin1String("issued") ? wire::tokenOf(employee) : token);
     const QJsonObject reply = StringUtil::QStringToQJson(till.backOffice().post(
-        QStringLiteral("WSModule"), QStringLiteral("editPassword"),
+        QLatin1String(StandIn::Service), QLatin1String(StandIn::EditPassword.method),
         StringUtil::QJsonToQString({{QStringLiteral("UserId"), userId},
                                     {QStringLiteral("UserPassword"), oldPassword},
                                     {QStringLiteral("NewUserPassword"), QStringLiteral("abcdef")},
                                     {QStringLiteral("Headers"), headers}}),
-        QStringLiteral("User/EditPassword")));
+        QLatin1String(StandIn::EditPassword.route)));
     const bool changed = message == QStringLiteral("密码修改成功");
-    QVERIFY2(reply.value(QStringLiteral("IsSuccess")) == QJsonValue(changed), qPrintable(StringUtil::QJsonToQString(reply) + StringUtil::QJsonToQString(employee)));
-    QCOMPARE(reply.value(QStringLiteral("Message")).toString(), message);
+    QVERIFY2(reply.value(QLatin1String(wire::SuccessKey)) == QJsonValue(changed), qPrintable(StringUtil::QJsonToQString(reply) + StringUtil::QJsonToQString(employee)));
+    QCOMPARE(reply.value(QLatin1String(wire::MessageKey)).toString(), message);
 }
 
 QTEST_MAIN(TestE2eAccount)

@@ -18,6 +18,7 @@
 #include "ShiftOffice.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -136,31 +137,31 @@ Rewrite rewriteOf(Kind kind, const QStringList &keys = {})
 {
     return [kind, keys](const QString &reply) -> QString {
         QJsonObject answer = parse(reply);
-        const QJsonValue data = answer.value(QStringLiteral("Data"));
+        const QJsonValue data = answer.value(QLatin1String(wire::DataKey));
         switch (kind) {
         case Kind::Html: return QStringLiteral("<html><body>502 Bad Gateway</body></html>");
         case Kind::Empty: return QString();
-        case Kind::NoData: answer.remove(QStringLiteral("Data")); break;
-        case Kind::DataNull: answer.insert(QStringLiteral("Data"), QJsonValue::Null); break;
-        case Kind::DataText: answer.insert(QStringLiteral("Data"), QStringLiteral("abc")); break;
+        case Kind::NoData: answer.remove(QLatin1String(wire::DataKey)); break;
+        case Kind::DataNull: answer.insert(QLatin1String(wire::DataKey), QJsonValue::Null); break;
+        case Kind::DataText: answer.insert(QLatin1String(wire::DataKey), QStringLiteral("abc")); break;
         case Kind::DataFlipped:
-            answer.insert(QStringLiteral("Data"), data.isArray() ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray()));
+            answer.insert(QLatin1String(wire::DataKey), data.isArray() ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray()));
             break;
-        case Kind::Rows: answer.insert(QStringLiteral("Data"), tenThousand(data)); break;
+        case Kind::Rows: answer.insert(QLatin1String(wire::DataKey), tenThousand(data)); break;
         case Kind::CountBelowRows: {
             QJsonArray rows = data.toArray();
             if (!rows.isEmpty())
                 rows.replace(rows.size() - 1, QJsonObject{{QStringLiteral("Count"), 0}});
-            answer.insert(QStringLiteral("Data"), rows);
+            answer.insert(QLatin1String(wire::DataKey), rows);
             break;
         }
         case Kind::Unreachable: return reply;   // see replaceBy
         default: {
             const QJsonValue figures = everyFigure(data, kind, keys);
             if (figures.isUndefined())
-                answer.remove(QStringLiteral("Data"));
+                answer.remove(QLatin1String(wire::DataKey));
             else
-                answer.insert(QStringLiteral("Data"), figures);
+                answer.insert(QLatin1String(wire::DataKey), figures);
             break;
         }
         }
@@ -352,7 +353,7 @@ int TestE2eBadRepliesPeriphery::rows(const char *sql)
 
 void TestE2eBadRepliesPeriphery::shiftSummary_data()
 {
-    addKinds({"queryTotalSaleDetail"}, {}, {});
+    addKinds({wire::request::QueryTotalSaleDetail.method}, {}, {});
 }
 
 void TestE2eBadRepliesPeriphery::shiftSummary()
@@ -417,9 +418,9 @@ void TestE2eBadRepliesPeriphery::handoverAnsweredWithJsonTrue()
     QVERIFY(!ShiftOffice::sell({2}).isEmpty());
     const int restarts = m_till->home.restarts();
     const int handovers = rows("SELECT COUNT(*) FROM shift_handover");
-    m_replies->replace("userShift", [](const QString &reply) {
+    m_replies->replace(wire::request::UserShift.method, [](const QString &reply) {
         QJsonObject answer = parse(reply);
-        answer.insert(QStringLiteral("IsSuccess"), true);
+        answer.insert(QLatin1String(wire::SuccessKey), true);
         return compact(answer);
     });
     QPointer<UserShift> shift = new UserShift(QStringLiteral("0"), m_sale);
@@ -441,8 +442,9 @@ void TestE2eBadRepliesPeriphery::handoverAnsweredWithJsonTrue()
 
 void TestE2eBadRepliesPeriphery::salesQuery_data()
 {
-    addKinds({"getTotalSaleAmt", "queryBillList", "querySaleDetail"}, {"queryBillList"},
-             {"queryBillList", "querySaleDetail"});
+    using namespace wire::request;
+    addKinds({GetTotalSaleAmt.method, QueryBillList.method, QuerySaleDetail.method}, {QueryBillList.method},
+             {QueryBillList.method, QuerySaleDetail.method});
 }
 
 void TestE2eBadRepliesPeriphery::salesQuery()
@@ -464,12 +466,12 @@ void TestE2eBadRepliesPeriphery::salesQuery()
         QVERIFY(lines->count() > 0);
         QVERIFY2(amount.startsWith(QStringLiteral("￥")), qPrintable(amount));
         QVERIFY2(cash.startsWith(QStringLiteral("￥")), qPrintable(cash));
-    } else if (method == "queryBillList") {
+    } else if (method == wire::request::QueryBillList.method) {
         QCOMPARE(list->count(), 0);
         if (!failed(k))
             QVERIFY(m_till->dialogs.hasBanner(3, QStringLiteral("数据异常，请稍后重试")));
         QVERIFY(WidgetDriver::findIn<QLabel>(query, "lblpagenum")->text() != QStringLiteral("1/0"));
-    } else if (method == "querySaleDetail") {
+    } else if (method == wire::request::QuerySaleDetail.method) {
         QVERIFY(list->count() > 0);
         QCOMPARE(lines->count(), 0);
         if (!failed(k))
@@ -496,7 +498,8 @@ void TestE2eBadRepliesPeriphery::salesQuery()
 void TestE2eBadRepliesPeriphery::billOfAReturn_data()
 {
     // The bill search is no page: 10,000 bills found are the long-answer test's.
-    addKinds({"querySaleListForReturn", "querySaleDetail"}, {}, {"querySaleDetail"});
+    using namespace wire::request;
+    addKinds({QuerySaleListForReturn.method, QuerySaleDetail.method}, {}, {QuerySaleDetail.method});
 }
 
 void TestE2eBadRepliesPeriphery::billOfAReturn()
@@ -536,8 +539,9 @@ void TestE2eBadRepliesPeriphery::billOfAReturn()
 
 void TestE2eBadRepliesPeriphery::goodsNotices_data()
 {
-    addKinds({"getGoodsNoticeList", "getGoodsNoticeDetail"}, {"getGoodsNoticeList"},
-             {"getGoodsNoticeList", "getGoodsNoticeDetail"});
+    using namespace wire::request;
+    addKinds({GetGoodsNoticeList.method, GetGoodsNoticeDetail.method}, {GetGoodsNoticeList.method},
+             {GetGoodsNoticeList.method, GetGoodsNoticeDetail.method});
 }
 
 void TestE2eBadRepliesPeriphery::goodsNotices()
@@ -558,10 +562,10 @@ void TestE2eBadRepliesPeriphery::goodsNotices()
         QCOMPARE(list->count(), 8);
         QCOMPARE(pages, QStringLiteral("1/2"));
         QVERIFY(table->model()->rowCount() >= 2);
-    } else if (k == Kind::Rows && method == "getGoodsNoticeDetail") {
+    } else if (k == Kind::Rows && method == wire::request::GetGoodsNoticeDetail.method) {
         // A document of 10,000 lines is no page: all of it is shown, at once.
         QCOMPARE(table->model()->rowCount(), 10000);
-    } else if (method == "getGoodsNoticeList") {
+    } else if (method == wire::request::GetGoodsNoticeList.method) {
         QCOMPARE(list->count(), 0);
         QVERIFY(!m_till->dialogs.banners.isEmpty());
     } else {
@@ -581,7 +585,7 @@ void TestE2eBadRepliesPeriphery::noticePageThatPromisesRows()
     notices->show();
     QCOMPARE(WidgetDriver::findIn<QLabel>(notices, "lblpagenum")->text(), QStringLiteral("1/2"));
     int asked = 0;
-    m_replies->replace("getGoodsNoticeList", [&asked](const QString &) {
+    m_replies->replace(wire::request::GetGoodsNoticeList.method, [&asked](const QString &) {
         ++asked;
         return QStringLiteral("{\"IsSuccess\":\"true\",\"Data\":[{\"Count\":20}]}");
     });
@@ -597,21 +601,22 @@ void TestE2eBadRepliesPeriphery::noticePageThatPromisesRows()
 void TestE2eBadRepliesPeriphery::rankRateAsANumber()
 {
     // The ranks' rates as JSON numbers: the picked rank hands its rate on as the number it is.
-    m_replies->replace("getRankList", [](const QString &reply) {
+    m_replies->replace(wire::request::GetRankList.method, [](const QString &reply) {
         QJsonObject answer = parse(reply);
-        QJsonArray ranks = answer.value("Data").toArray();
+        QJsonArray ranks = answer.value(wire::DataKey).toArray();
         for (int i = 0; i < ranks.size(); ++i) {
             QJsonObject rank = ranks.at(i).toObject();
             rank.insert("DiscountRate", rank.value("DiscountRate").toString().toDouble());
             ranks.replace(i, rank);
         }
-        answer.insert("Data", ranks);
+        answer.insert(wire::DataKey, ranks);
         return compact(answer);
     });
-    const QJsonArray ranks = parse(m_till->backOffice().post("WSClient", "getRankList",
+    const wire::KnownRequest &rankList = wire::request::GetRankList;
+    const QJsonArray ranks = parse(m_till->backOffice().post(rankList.service, rankList.method,
                                                            compact({{"ContactId", ShiftOffice::current.store}}),
-                                                           "Client/GetRankList"))
-                                 .value("Data").toArray();
+                                                           rankList.route))
+                                 .value(wire::DataKey).toArray();
     QVERIFY(!ranks.isEmpty());
     const QString expected = ranks.first().toObject().value("DiscountRate").toString();
     QVERIFY(expected.toDouble() > 0.0);
@@ -635,9 +640,10 @@ void TestE2eBadRepliesPeriphery::memberRate_data()
     for (const auto &k : Kinds)
         if (k.kind != Kind::Rows && k.kind != Kind::CountBelowRows)
             QTest::addRow("getClientInfoByPhoneOrCode %s", k.name)
-                << "getClientInfoByPhoneOrCode" << int(k.kind) << QJsonValue(QJsonValue::Undefined);
-    QTest::addRow("rate 101") << "getClientInfoByPhoneOrCode" << int(Kind::Huge) << QJsonValue(101);
-    QTest::addRow("rate 88 as text") << "getClientInfoByPhoneOrCode" << int(Kind::AsText) << QJsonValue("88");
+                << wire::request::GetClientInfoByPhoneOrCode.method << int(k.kind) << QJsonValue(QJsonValue::Undefined);
+    QTest::addRow("rate 101") << wire::request::GetClientInfoByPhoneOrCode.method << int(Kind::Huge) << QJsonValue(101);
+    QTest::addRow("rate 88 as text") << wire::request::GetClientInfoByPhoneOrCode.method << int(Kind::AsText)
+                                     << QJsonValue("88");
 }
 
 void TestE2eBadRepliesPeriphery::memberRate()
@@ -660,13 +666,13 @@ void TestE2eBadRepliesPeriphery::memberRate()
     else
         m_replies->replace(method, [rate](const QString &reply) {
             QJsonObject answer = parse(reply);
-            QJsonArray members = answer.value("Data").toArray();
+            QJsonArray members = answer.value(wire::DataKey).toArray();
             for (int i = 0; i < members.size(); ++i) {
                 QJsonObject m = members.at(i).toObject();
                 m.insert("DiscountRate", rate);
                 members.replace(i, m);
             }
-            answer.insert("Data", members);
+            answer.insert(wire::DataKey, members);
             return compact(answer);
         });
     // 8800005 孙悦, 普通会员.

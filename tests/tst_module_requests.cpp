@@ -18,6 +18,7 @@
 #include "TestHome.h"
 #include "UploadDataStatisLog.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,47 +43,47 @@ struct Kind {
 QMap<QString, Kind> kinds()
 {
     QMap<QString, Kind> k;
-    k["login"] = {"userLogin", [](const Sink &sink) {
+    k["login"] = {StandIn::Login.method, [](const Sink &sink) {
                       auto *o = new LoginLogic;
                       QObject::connect(o, &LoginLogic::loginHandler, [sink](QJsonObject *r) { sink(*r); });
                       o->userLogin("boss", "secret12", 1, QString(), QString());
                       return o;
                   }};
-    k["version"] = {"getVersion", [](const Sink &sink) {
+    k["version"] = {StandIn::GetVersion.method, [](const Sink &sink) {
                         auto *o = new GetVersionLogic;
                         QObject::connect(o, &GetVersionLogic::checkVersionResult, sink);
                         o->getVersion();
                         return o;
                     }};
-    k["update check"] = {"checkUpdateData", [](const Sink &sink) {
+    k["update check"] = {StandIn::CheckUpdate.method, [](const Sink &sink) {
                              auto *o = new CheckUpdateData;
                              QObject::connect(o, &CheckUpdateData::checkUpdateDataResult, sink);
                              o->getCheckUpdateData("sob", "2024-01-01", "user");
                              return o;
                          }};
-    k["usage upload"] = {"uploadDataStatisLog", [](const Sink &sink) {
+    k["usage upload"] = {StandIn::UploadLog.method, [](const Sink &sink) {
                              auto *o = new UploadDataStatisLog;
                              QObject::connect(o, &UploadDataStatisLog::uploadDataStatisLogResult, sink);
                              o->uploadDataStatisLogExc();
                              return o;
                          }};
-    k["member points"] = {"getClientInfo", [](const Sink &sink) {
+    k["member points"] = {StandIn::ClientPoint.method, [](const Sink &sink) {
                               auto *o = new GetClientPointAndPreAmtLogic;
                               QObject::connect(o, &GetClientPointAndPreAmtLogic::getClientInfoResult, sink);
                               o->getClientInfo({{"ClientId", "c1"}});
                               return o;
                           }};
-    k["online pay"] = {"onlinePay", [](const Sink &sink) {
+    k["online pay"] = {StandIn::OnlinePay.method, [](const Sink &sink) {
                            auto *o = new OnlinePayLogic;
                            QObject::connect(o, &OnlinePayLogic::getOnlinePayResult, sink);
                            o->getOnlinePay({{"TranName", "wxpayQrcode"}, {"money", 12.5}});
                            return o;
                        }};
     const QList<QPair<QString, void (CouponOnline::*)(QJsonObject)>> coupons{
-        {"ticketQuery", &CouponOnline::ticketQuery},
-        {"ticketMate", &CouponOnline::ticketMate},
-        {"ticketUsed", &CouponOnline::ticketUsed},
-        {"ticketPrint", &CouponOnline::ticketPrint}};
+        {StandIn::TicketQuery.method, &CouponOnline::ticketQuery},
+        {StandIn::TicketMate.method, &CouponOnline::ticketMate},
+        {StandIn::TicketUsed.method, &CouponOnline::ticketUsed},
+        {StandIn::TicketPrint.method, &CouponOnline::ticketPrint}};
     for (const auto &c : coupons) {
         auto call = c.second;
         k["coupon " + c.first] = {c.first, [call](const Sink &sink) {
@@ -92,7 +93,7 @@ QMap<QString, Kind> kinds()
                                       return o;
                                   }};
     }
-    k["member notice"] = {"sendMsg", [](const Sink &sink) {
+    k["member notice"] = {StandIn::SendMsg.method, [](const Sink &sink) {
                               auto *o = new CommonSendMsgLogic;
                               QObject::connect(o, &CommonSendMsgLogic::sendResult, sink);
                               o->sendMsg("push", {{"Type", 1}});
@@ -178,21 +179,21 @@ void TestModuleRequests::oneAnswerWhateverHappens()
     // the about page words the two differently.
     const bool exchangeFailed = scenario == "not json" || scenario == "offline";
     if (kind == "version" && exchangeFailed) {
-        QVERIFY2(!answer.contains("IsSuccess"), qPrintable(StringUtil::QJsonToQString(answer)));
+        QVERIFY2(!answer.contains(wire::SuccessKey), qPrintable(StringUtil::QJsonToQString(answer)));
     } else {
-        QVERIFY2(answer.value("IsSuccess").isBool(), qPrintable(StringUtil::QJsonToQString(answer)));
-        QCOMPARE(answer.value("IsSuccess").toBool(), false);
+        QVERIFY2(answer.value(wire::SuccessKey).isBool(), qPrintable(StringUtil::QJsonToQString(answer)));
+        QCOMPARE(answer.value(wire::SuccessKey).toBool(), false);
     }
-    QVERIFY(answer.value("Message").isString());
+    QVERIFY(answer.value(wire::MessageKey).isString());
     if (scenario == "failure")
-        QCOMPARE(answer.value("Message").toString(), QString("refused here"));
+        QCOMPARE(answer.value(wire::MessageKey).toString(), QString("refused here"));
 
     if (scenario == "offline") {
         QCOMPARE(office.count(k.method), 0);
     } else {
         QCOMPARE(office.count(k.method), 1);
         const auto request = office.requestsFor(k.method).first();
-        QCOMPARE(request.service, QString("WSModule"));
+        QCOMPARE(request.service, QString(StandIn::Service));
         // Sent from a worker, so a slow back office never holds up the window.
         QVERIFY(request.thread != qApp->thread());
     }
@@ -212,7 +213,7 @@ void TestModuleRequests::nothingAfterDeletion()
     TestHome home;
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("getVersion", QJsonObject{{"AppState", 2}});
+    office.onSuccess(StandIn::GetVersion.method, QJsonObject{{"AppState", 2}});
     int answers = 0;
     auto *version = new GetVersionLogic;
     connect(version, &GetVersionLogic::checkVersionResult, [&] { ++answers; });
@@ -220,16 +221,16 @@ void TestModuleRequests::nothingAfterDeletion()
     delete version;
     QVERIFY(settleRequests());
     QCOMPARE(answers, 0);
-    QCOMPARE(office.count("getVersion"), 0);
+    QCOMPARE(office.count(StandIn::GetVersion.method), 0);
 
     // Two requests on one object: two answers, in order.
     QStringList seen;
     CheckUpdateData check;
     connect(&check, &CheckUpdateData::checkUpdateDataResult,
-            [&](const QJsonObject &r) { seen << r.value("Message").toString(); });
-    office.onCall("checkUpdateData", [](const ScriptedBackOffice::Request &r) {
+            [&](const QJsonObject &r) { seen << r.value(wire::MessageKey).toString(); });
+    office.onCall(StandIn::CheckUpdate.method, [](const ScriptedBackOffice::Request &r) {
         return StringUtil::QJsonToQString(
-            {{"IsSuccess", "true"}, {"Message", r.paramsObject().value("SOBId").toString()}});
+            {{wire::SuccessKey, "true"}, {wire::MessageKey, r.paramsObject().value("SOBId").toString()}});
     });
     check.getCheckUpdateData("first", "", "");
     check.getCheckUpdateData("second", "", "");
@@ -257,17 +258,18 @@ void TestModuleRequests::checkUpdateAnswers()
     TestHome home;
     ScriptedBackOffice office;
     office.install();
-    office.onText("checkUpdateData", reply);
+    office.onText(StandIn::CheckUpdate.method, reply);
     CheckUpdateData check;
     QSignalSpy spy(&check, &CheckUpdateData::checkUpdateDataResult);
     check.getCheckUpdateData("sob-1", "2024-03-01", "user-1");
     QTRY_COMPARE(spy.size(), 1);
     const QJsonObject answer = spy.first().first().toJsonObject();
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(isSuccess));
-    QCOMPARE(answer.value("Message").toString(), message);
-    const QJsonObject params = office.requestsFor("checkUpdateData").first().paramsObject();
+    QCOMPARE(answer.value(wire::SuccessKey), QJsonValue(isSuccess));
+    QCOMPARE(answer.value(wire::MessageKey).toString(), message);
+    const QJsonObject params = office.requestsFor(StandIn::CheckUpdate.method).first().paramsObject();
     QCOMPARE(params, QJsonObject({{"SOBId", "sob-1"}, {"LastDownloadTime", "2024-03-01"}, {"UserId", "user-1"}}));
-    QCOMPARE(office.requestsFor("checkUpdateData").first().route, QString("Sync/CheckUpdateData"));
+    QCOMPARE(office.requestsFor(StandIn::CheckUpdate.method).first().route, QString(StandIn::CheckUpdate.route));
+
 }
 
 void TestModuleRequests::versionRequest()
@@ -276,15 +278,15 @@ void TestModuleRequests::versionRequest()
     ScriptedBackOffice office;
     office.install();
     const QJsonObject data{{"AppState", 3}, {"AppDes", "请更新"}, {"AppVers", "2.0.0"}, {"AppUrl", "http://x/setup.deb"}};
-    office.onSuccess("getVersion", data);
+    office.onSuccess(StandIn::GetVersion.method, data);
     GetVersionLogic version;
     QSignalSpy spy(&version, &GetVersionLogic::checkVersionResult);
     version.getVersion();
     QTRY_COMPARE(spy.size(), 1);
     const QJsonObject answer = spy.first().first().toJsonObject();
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(true));
-    QCOMPARE(answer.value("Data").toObject(), data);
-    QVERIFY(office.requestsFor("getVersion").first().paramsObject().contains("Version"));
+    QCOMPARE(answer.value(wire::SuccessKey), QJsonValue(true));
+    QCOMPARE(answer.value(wire::DataKey).toObject(), data);
+    QVERIFY(office.requestsFor(StandIn::GetVersion.method).first().paramsObject().contains("Version"));
 }
 
 void TestModuleRequests::onlinePayReply_data()
@@ -348,7 +350,7 @@ void TestModuleRequests::onlinePayReply()
     TestHome home;
     ScriptedBackOffice office;
     office.install();
-    office.onText("onlinePay", reply);
+    office.onText(StandIn::OnlinePay.method, reply);
     OnlinePayLogic pay;
     QSignalSpy spy(&pay, &OnlinePayLogic::getOnlinePayResult);
     const QJsonObject request{{"TranName", tranName}, {"orderid", "o1"}};
@@ -356,12 +358,12 @@ void TestModuleRequests::onlinePayReply()
     QTRY_COMPARE(spy.size(), 1);
     const QJsonObject answer = spy.first().first().toJsonObject();
     QCOMPARE(answer.value("TranName").toString(), tranName);
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(isSuccess));
+    QCOMPARE(answer.value(wire::SuccessKey), QJsonValue(isSuccess));
     QCOMPARE(answer.value("state"), QJsonValue(state));
-    QVERIFY(answer.value("Data").isObject());
-    QCOMPARE(answer.value("Data").toObject().value("paystatus").toString(), paystatus);
+    QVERIFY(answer.value(wire::DataKey).isObject());
+    QCOMPARE(answer.value(wire::DataKey).toObject().value("paystatus").toString(), paystatus);
     // The transaction as sent, with the store and counter it belongs to.
-    const QJsonObject sent = office.requestsFor("onlinePay").first().paramsObject();
+    const QJsonObject sent = office.requestsFor(StandIn::OnlinePay.method).first().paramsObject();
     for (auto it = request.begin(); it != request.end(); ++it)
         QCOMPARE(sent.value(it.key()), it.value());
     QVERIFY(sent.contains("ContactId"));
@@ -374,9 +376,9 @@ void TestModuleRequests::couponAndNoticeRepliesKeepData()
     ScriptedBackOffice office;
     office.install();
     const QJsonObject printData{{"cpCouponRecords", QJsonArray{QJsonObject{{"couponcode", "123"}}}}};
-    office.on("ticketPrint", {{"IsSuccess", true}, {"Data", printData}});
-    office.onSuccess("ticketQuery", QJsonObject{{"CouponState", 0}, {"Id", "k1"}});
-    office.onSuccess("sendMsg", QJsonObject{{"ProductInfo", QJsonObject{{"CurStockCount", 7}}}});
+    office.on(StandIn::TicketPrint.method, {{wire::SuccessKey, true}, {wire::DataKey, printData}});
+    office.onSuccess(StandIn::TicketQuery.method, QJsonObject{{"CouponState", 0}, {"Id", "k1"}});
+    office.onSuccess(StandIn::SendMsg.method, QJsonObject{{"ProductInfo", QJsonObject{{"CurStockCount", 7}}}});
 
     CouponOnline print, query;
     QSignalSpy printSpy(&print, &CouponOnline::ticketResult);
@@ -389,13 +391,13 @@ void TestModuleRequests::couponAndNoticeRepliesKeepData()
     QTRY_COMPARE(printSpy.size() + querySpy.size() + noticeSpy.size(), 3);
 
     const QJsonObject printed = printSpy.first().first().toJsonObject();
-    QCOMPARE(printed.value("IsSuccess"), QJsonValue(true));
-    QCOMPARE(printed.value("Data").toObject(), printData);
-    QCOMPARE(querySpy.first().first().toJsonObject().value("Data").toObject().value("Id").toString(), QString("k1"));
-    QCOMPARE(noticeSpy.first().first().toJsonObject().value("IsSuccess"), QJsonValue(true));
-    QCOMPARE(office.requestsFor("sendMsg").first().paramsObject(),
+    QCOMPARE(printed.value(wire::SuccessKey), QJsonValue(true));
+    QCOMPARE(printed.value(wire::DataKey).toObject(), printData);
+    QCOMPARE(querySpy.first().first().toJsonObject().value(wire::DataKey).toObject().value("Id").toString(), QString("k1"));
+    QCOMPARE(noticeSpy.first().first().toJsonObject().value(wire::SuccessKey), QJsonValue(true));
+    QCOMPARE(office.requestsFor(StandIn::SendMsg.method).first().paramsObject(),
              QJsonObject({{"Action", "stock"}, {"Data", QJsonObject{{"ProductId", "p1"}}}}));
-    QCOMPARE(office.requestsFor("ticketPrint").first().paramsObject().value("SaleAmt").toDouble(), 30.5);
+    QCOMPARE(office.requestsFor(StandIn::TicketPrint.method).first().paramsObject().value("SaleAmt").toDouble(), 30.5);
 }
 
 void TestModuleRequests::memberPointsNameTheMemberAsked_data()
@@ -403,11 +405,11 @@ void TestModuleRequests::memberPointsNameTheMemberAsked_data()
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<bool>("success");
     const QJsonObject info{{"totalpoints", 12}, {"preamt", 5}, {"receamt", 0}};
-    QTest::newRow("answered") << QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"ClientInfo", info}}}} << true;
+    QTest::newRow("answered") << QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonObject{{"ClientInfo", info}}}} << true;
     QJsonObject otherTag = info;
     otherTag.insert("ClientId", "someone-else");
-    QTest::newRow("the back office names another") << QJsonObject{{"IsSuccess", true}, {"Data", QJsonObject{{"ClientInfo", otherTag}}}} << true;
-    QTest::newRow("failed") << QJsonObject{{"IsSuccess", "false"}, {"Message", "no"}} << false;
+    QTest::newRow("the back office names another") << QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, QJsonObject{{"ClientInfo", otherTag}}}} << true;
+    QTest::newRow("failed") << wire::failure(QStringLiteral("no")) << false;
 }
 
 // The answer comes later; it names the member it was asked for, so the window can drop an
@@ -419,17 +421,17 @@ void TestModuleRequests::memberPointsNameTheMemberAsked()
     TestHome home;
     ScriptedBackOffice office;
     office.install();
-    office.on("getClientInfo", reply);
+    office.on(StandIn::ClientPoint.method, reply);
     GetClientPointAndPreAmtLogic logic;
     QSignalSpy spy(&logic, &GetClientPointAndPreAmtLogic::getClientInfoResult);
     logic.getClientInfo({{"ClientId", "c1"}, {"Other", 1}});
     QTRY_COMPARE(spy.size(), 1);
     const QJsonObject answer = spy.first().first().toJsonObject();
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(success));
-    QCOMPARE(answer.value("Data").toObject().value("ClientInfo").toObject().value("ClientId"), QJsonValue("c1"));
-    QCOMPARE(office.requestsFor("getClientInfo").first().paramsObject(), (QJsonObject{{"ClientId", "c1"}}));
+    QCOMPARE(answer.value(wire::SuccessKey), QJsonValue(success));
+    QCOMPARE(answer.value(wire::DataKey).toObject().value("ClientInfo").toObject().value("ClientId"), QJsonValue("c1"));
+    QCOMPARE(office.requestsFor(StandIn::ClientPoint.method).first().paramsObject(), (QJsonObject{{"ClientId", "c1"}}));
     if (success)
-        QCOMPARE(answer.value("Data").toObject().value("ClientInfo").toObject().value("totalpoints").toInt(), 12);
+        QCOMPARE(answer.value(wire::DataKey).toObject().value("ClientInfo").toObject().value("totalpoints").toInt(), 12);
 }
 
 void TestModuleRequests::usageUploadListsTheIds()
@@ -440,17 +442,17 @@ void TestModuleRequests::usageUploadListsTheIds()
     addUsageRow("c3d4");
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("uploadDataStatisLog", QJsonValue());
+    office.onSuccess(StandIn::UploadLog.method, QJsonValue());
     UploadDataStatisLog upload;
     QSignalSpy spy(&upload, &UploadDataStatisLog::uploadDataStatisLogResult);
     upload.uploadDataStatisLogExc();
     QTRY_COMPARE(spy.size(), 1);
     const QJsonObject answer = spy.first().first().toJsonObject();
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(true));
-    const QString ids = answer.value("Message").toString();
+    QCOMPARE(answer.value(wire::SuccessKey), QJsonValue(true));
+    const QString ids = answer.value(wire::MessageKey).toString();
     QVERIFY(ids == "'a1b2','c3d4'" || ids == "'c3d4','a1b2'");
 
-    const QJsonArray rows = office.requestsFor("uploadDataStatisLog").first().paramsObject().value("Rows").toArray();
+    const QJsonArray rows = office.requestsFor(StandIn::UploadLog.method).first().paramsObject().value("Rows").toArray();
     QCOMPARE(rows.size(), 2);
     const QJsonObject row = rows.first().toObject();
     QCOMPARE(row.value("BehaviorType"), QJsonValue(1));
@@ -474,14 +476,14 @@ void TestModuleRequests::usageUploadWithoutRows()
     home.createLoginDb();
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("uploadDataStatisLog", QJsonValue());
+    office.onSuccess(StandIn::UploadLog.method, QJsonValue());
     UploadDataStatisLog upload;
     QSignalSpy spy(&upload, &UploadDataStatisLog::uploadDataStatisLogResult);
     upload.uploadDataStatisLogExc();
     QTRY_COMPARE(spy.size(), 1);
     // Nothing to send: no request, and no list that would make an invalid deletion.
-    QCOMPARE(spy.first().first().toJsonObject().value("IsSuccess"), QJsonValue(false));
-    QCOMPARE(office.count("uploadDataStatisLog"), 0);
+    QCOMPARE(spy.first().first().toJsonObject().value(wire::SuccessKey), QJsonValue(false));
+    QCOMPARE(office.count(StandIn::UploadLog.method), 0);
 }
 
 // Many rows go in batches the office takes (200 rows at most, each at most 4 KiB), each batch
@@ -496,15 +498,15 @@ void TestModuleRequests::usageUploadInBatchesWithinTheOfficesBounds()
                              {QString(UploadDataStatisLog::RowBytes, QLatin1Char('m'))});
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("uploadDataStatisLog", QJsonValue());
+    office.onSuccess(StandIn::UploadLog.method, QJsonValue());
     UploadDataStatisLog upload;
     QSignalSpy spy(&upload, &UploadDataStatisLog::uploadDataStatisLogResult);
     upload.uploadDataStatisLogExc();
     QTRY_COMPARE(spy.size(), 1);
-    QCOMPARE(spy.first().first().toJsonObject().value("IsSuccess"), QJsonValue(true));
-    QCOMPARE(spy.first().first().toJsonObject().value("Message").toString().count(QLatin1Char(',')), 448);
+    QCOMPARE(spy.first().first().toJsonObject().value(wire::SuccessKey), QJsonValue(true));
+    QCOMPARE(spy.first().first().toJsonObject().value(wire::MessageKey).toString().count(QLatin1Char(',')), 448);
     int rows = 0;
-    for (const auto &request : office.requestsFor("uploadDataStatisLog")) {
+    for (const auto &request : office.requestsFor(StandIn::UploadLog.method)) {
         const QJsonArray batch = request.paramsObject().value("Rows").toArray();
         QVERIFY(batch.size() <= UploadDataStatisLog::RowsPerBatch);
         for (const QJsonValue &row : batch) {
@@ -513,7 +515,7 @@ void TestModuleRequests::usageUploadInBatchesWithinTheOfficesBounds()
         }
         rows += batch.size();
     }
-    QCOMPARE(office.count("uploadDataStatisLog"), 3);
+    QCOMPARE(office.count(StandIn::UploadLog.method), 3);
     QCOMPARE(rows, 449);
     QVERIFY(SysDataDBHelper().query("select ID from DataStatisticsLog").isEmpty());
 }
@@ -552,7 +554,7 @@ void TestModuleRequests::brokerFromTwoThreads()
     office.install();
     const auto echo = [](const ScriptedBackOffice::Request &r) {
         return StringUtil::QJsonToQString(
-            {{"IsSuccess", "true"}, {"Data", r.paramsObject().value("n")}, {"Message", r.route}});
+            {{wire::SuccessKey, "true"}, {wire::DataKey, r.paramsObject().value("n")}, {wire::MessageKey, r.route}});
     };
     office.onRequest("WSPrint", "echo", "worker", echo);
     office.onRequest("WSSale", "echo", "gui", echo);
@@ -561,7 +563,7 @@ void TestModuleRequests::brokerFromTwoThreads()
     QThread *worker = QThread::create([&] {
         for (int i = 0; i < rounds; ++i) {
             const QJsonObject reply = ServerReply::post("WSPrint", "echo", {{"n", 100000 + i}}, "worker");
-            if (reply.value("Data").toInt() != 100000 + i || reply.value("Message").toString() != "worker")
+            if (reply.value(wire::DataKey).toInt() != 100000 + i || reply.value(wire::MessageKey).toString() != "worker")
                 ++workerWrong;
         }
     });
@@ -569,7 +571,7 @@ void TestModuleRequests::brokerFromTwoThreads()
     int guiWrong = 0;
     for (int i = 0; i < rounds; ++i) {
         const QJsonObject reply = ServerReply::post("WSSale", "echo", {{"n", i}}, "gui");
-        if (reply.value("Data").toInt() != i || reply.value("Message").toString() != "gui")
+        if (reply.value(wire::DataKey).toInt() != i || reply.value(wire::MessageKey).toString() != "gui")
             ++guiWrong;
     }
     QVERIFY(worker->wait(20000));

@@ -17,6 +17,7 @@
 #include "TestHome.h"
 #include "TopUpSeam.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -58,7 +59,7 @@ QJsonObject paramsOf(const ScriptedBackOffice::Request &r)
 // A notice as the sender hands it over: {"Action", "Data"}.
 QJsonObject noticeFor(const ScriptedBackOffice &office, const QString &action)
 {
-    for (const auto &r : office.requestsFor("sendMsg")) {
+    for (const auto &r : office.requestsFor(StandIn::SendMsg.method)) {
         const QJsonObject p = r.paramsObject();
         if (p.value("Action").toString() == action)
             return p.value("Data").toObject();
@@ -135,8 +136,8 @@ void TestTopUp::init()
     m_home->setStoreSettings({{"IsAlipay", "1"}, {"IsWXpay", "1"}, {"AlipayType", "1"}});
     m_office->onSuccess("getSettingByUserIdAndType",
                         QJsonObject{{"HasData", true}, {"SettingData", PrintFixture::printSet(1)}});
-    m_office->onText("addClientReceive", SavedReply);
-    m_office->onSuccess("sendMsg", QJsonValue());
+    m_office->onText(wire::TopUpDocument.method, SavedReply);
+    m_office->onSuccess(StandIn::SendMsg.method, QJsonValue());
     m_opener.reset(new QWidget);
     m_opener->setObjectName("Sale");
     m_opener->resize(1024, 768);
@@ -213,31 +214,31 @@ void TestTopUp::amounts()
     confirm(f);
     QCOMPARE(m_dialogs->confirms.size(), 1);
 
-    QCOMPARE(m_office->count("addClientReceive"), 1);
-    const auto posted = m_office->requestsFor("addClientReceive").first();
-    QCOMPARE(posted.route, QStringLiteral("Client/addClientReceive"));
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 1);
+    const auto posted = m_office->requestsFor(wire::TopUpDocument.method).first();
+    QCOMPARE(posted.route, QString::fromLatin1(wire::TopUpDocument.route));
     const QJsonObject request = paramsOf(posted);
     QCOMPARE(request.value("Arrears").toDouble(), debt.at(0));
     QCOMPARE(request.value("RemainPreAmt").toDouble(), debt.at(1));
     QCOMPARE(request.value("arrearsRemainPreAmt").toDouble(), debt.at(2));
-    QCOMPARE(request.value("AmtCurReceive").toDouble(), amount.toDouble());
+    QCOMPARE(request.value(wire::TopUpDocument.amountKey).toDouble(), amount.toDouble());
     QCOMPARE(request.value("FavAmt").toDouble(), gift.toDouble());
     QCOMPARE(request.value("TopUpType"), QJsonValue(1));
     QCOMPARE(request.value("Type"), QJsonValue("2"));
     QCOMPARE(request.value("ClientId"), QJsonValue("c-1"));
     QCOMPARE(request.value("CreateUserId"), QJsonValue("u-1001"));
     QCOMPARE(request.value("DeviceId"), QJsonValue("d-01"));
-    QVERIFY(!request.value("ClientReceiveKey").toString().isEmpty());
+    QVERIFY(!request.value(wire::ReceiveKey).toString().isEmpty());
 
     const TopUpRules::TopUp t{TopUpRules::balanceOf(QJsonValue(balance)), amount.toDouble(), gift.toDouble()};
-    const QJsonObject receipt = TopUpRules::receipt(request, QJsonDocument::fromJson(SavedReply).object().value("Data").toObject(),
+    const QJsonObject receipt = TopUpRules::receipt(request, QJsonDocument::fromJson(SavedReply).object().value(wire::DataKey).toObject(),
                                                     "8800001  ", "张敏  ", 1, t, PrintFixture::printSet(1));
     QCOMPARE(receipt.value("RemainAmt").toDouble(), remain.at(0));
     QCOMPARE(receipt.value("RemainArrears").toDouble(), remain.at(1));
     QCOMPARE(receipt.value("ClientCode"), QJsonValue("8800001  "));
     QCOMPARE(receipt.value("BillType"), QJsonValue(3));
 
-    QTRY_COMPARE(m_office->count("sendMsg"), 2);
+    QTRY_COMPARE(m_office->count(StandIn::SendMsg.method), 2);
     const QJsonObject sms = noticeFor(*m_office, "Msg/PushSmsMessage");
     QCOMPARE(sms.value("Balance").toDouble(), remain.at(0));
     QCOMPARE(sms.value("BusiDate"), QJsonValue("2026-12-12 10:00:00"));
@@ -298,7 +299,7 @@ void TestTopUp::inputCheck()
     QCOMPARE(m_dialogs->banners.first(), qMakePair(2, message));
     QCOMPARE(focused(), focus);
     QVERIFY(m_dialogs->confirms.isEmpty());
-    QCOMPARE(m_office->count("addClientReceive"), 0);
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 0);
 }
 
 void TestTopUp::questions_data()
@@ -357,7 +358,7 @@ void TestTopUp::refusedQuestionKeepsEverything()
     field(f, "tx_giving")->setFocus();
     m_dialogs->queueConfirmAnswer(2);
     confirm(f);
-    QCOMPARE(m_office->count("addClientReceive"), 0);
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 0);
     QCOMPARE(focused(), QStringLiteral("tx_balance"));
     QCOMPARE(field(f, "tx_balance")->selectedText(), QStringLiteral("100"));
     QVERIFY(f);
@@ -494,7 +495,7 @@ void TestTopUp::printToggleFollowsSettings()
 // under a new key.
 void TestTopUp::failedCashSaveKeepsItsKey()
 {
-    m_office->onText("addClientReceive", R"({"IsSuccess":true,"Data":{"ReceiveNo":"X"}})");
+    m_office->onText(wire::TopUpDocument.method, R"({"IsSuccess":true,"Data":{"ReceiveNo":"X"}})");
     QPointer<ClientPayForm> f = open("40");
     QSignalSpy over(f.data(), &ClientPayForm::SaveOver);
     confirm(f);
@@ -505,36 +506,36 @@ void TestTopUp::failedCashSaveKeepsItsKey()
     QVERIFY(f);
     QCOMPARE(focused(), QStringLiteral("tx_balance"));
     QVERIFY(field(f, "tx_balance")->isReadOnly());
-    QCOMPARE(m_office->count("sendMsg"), 0);
+    QCOMPARE(m_office->count(StandIn::SendMsg.method), 0);
     QCOMPARE(PendingBills().count(), 1);
     confirm(f);
     QCOMPARE(m_dialogs->confirms.size(), 1);   // the same top-up: no second question
-    auto posts = m_office->requestsFor("addClientReceive");
+    auto posts = m_office->requestsFor(wire::TopUpDocument.method);
     QCOMPARE(posts.size(), 2);
-    const QString key = paramsOf(posts.at(0)).value("ClientReceiveKey").toString();
-    QCOMPARE(paramsOf(posts.at(1)).value("ClientReceiveKey").toString(), key);
-    QCOMPARE(paramsOf(posts.at(1)).value("ClientSettleTime"), paramsOf(posts.at(0)).value("ClientSettleTime"));
-    m_office->onText("addClientReceive", SavedReply);
+    const QString key = paramsOf(posts.at(0)).value(wire::ReceiveKey).toString();
+    QCOMPARE(paramsOf(posts.at(1)).value(wire::ReceiveKey).toString(), key);
+    QCOMPARE(paramsOf(posts.at(1)).value(wire::SettleTimeKey), paramsOf(posts.at(0)).value(wire::SettleTimeKey));
+    m_office->onText(wire::TopUpDocument.method, SavedReply);
     confirm(f);
     QTRY_VERIFY(!f);
     QCOMPARE(PendingBills().count(), 0);
 
-    m_office->onText("addClientReceive", R"({"IsSuccess":"false","Message":"网络繁忙"})");
+    m_office->onText(wire::TopUpDocument.method, wire::failureText(QStringLiteral("网络繁忙")));
     f = open("40");
     confirm(f);
     QVERIFY(m_dialogs->hasBanner(3, "充值失败，请重试"));
     QVERIFY(f);
     QVERIFY(!field(f, "tx_balance")->isReadOnly());
     QCOMPARE(PendingBills().count(), 0);
-    posts = m_office->requestsFor("addClientReceive");
-    const QString refusedKey = paramsOf(posts.last()).value("ClientReceiveKey").toString();
+    posts = m_office->requestsFor(wire::TopUpDocument.method);
+    const QString refusedKey = paramsOf(posts.last()).value(wire::ReceiveKey).toString();
     QVERIFY(refusedKey != key);
     confirm(f);
-    QVERIFY(paramsOf(m_office->requestsFor("addClientReceive").last()).value("ClientReceiveKey").toString()
+    QVERIFY(paramsOf(m_office->requestsFor(wire::TopUpDocument.method).last()).value(wire::ReceiveKey).toString()
             != refusedKey);
     field(f, "tx_balance")->setText("101");
     confirm(f);
-    QVERIFY(paramsOf(m_office->requestsFor("addClientReceive").last()).value("ClientReceiveKey").toString()
+    QVERIFY(paramsOf(m_office->requestsFor(wire::TopUpDocument.method).last()).value(wire::ReceiveKey).toString()
             != refusedKey);
     QCOMPARE(PendingBills().count(), 0);
 }
@@ -559,12 +560,12 @@ void TestTopUp::rememberedWayOpensTheCard()
     code->setText("289000000000000001");
     QMetaObject::invokeMethod(code, "returnPressed");
     QCOMPARE(m_pay->names(), QStringList{"alipayBarcode"});
-    QCOMPARE(m_office->count("addClientReceive"), 0);   // nothing saved before the money is in
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 0);   // nothing saved before the money is in
     m_pay->answer("alipayBarcode", true, true, QJsonObject{{"orderid", "PC1"}, {"paystatus", "1"}, {"is_refund", "0"}});
-    QCOMPARE(m_office->count("addClientReceive"), 1);
-    const QJsonObject request = paramsOf(m_office->requestsFor("addClientReceive").first());
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 1);
+    const QJsonObject request = paramsOf(m_office->requestsFor(wire::TopUpDocument.method).first());
     QCOMPARE(request.value("TopUpType"), QJsonValue(3));
-    QCOMPARE(request.value("AmtCurReceive").toDouble(), 100.0);
+    QCOMPARE(request.value(wire::TopUpDocument.amountKey).toDouble(), 100.0);
     QCOMPARE(request.value("FavAmt").toDouble(), 5.0);
     QTRY_VERIFY(!f);
     QCOMPARE(PendingBills().count(), 0);   // booked: nothing left kept
@@ -583,7 +584,7 @@ void TestTopUp::chooserClosedOpensNothing()
     QTRY_VERIFY(!chooser);
     QVERIFY(!f->findChild<ScanCodePayForm *>());
     QVERIFY(f);
-    QCOMPARE(m_office->count("addClientReceive"), 0);
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 0);
 }
 
 void TestTopUp::shopPictureForAlipayOnly()
@@ -599,7 +600,7 @@ void TestTopUp::shopPictureForAlipayOnly()
     picture->findChild<QPushButton *>("pb_cancel")->click();
     QTRY_VERIFY(!picture);
     QVERIFY(m_dialogs->banners.isEmpty());
-    QCOMPARE(m_office->count("addClientReceive"), 0);
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 0);
     // WeChat Pay never takes the picture's road.
     QTest::keyClick(field(f, "tx_balance"), Qt::Key_F4);
     confirm(f);
@@ -619,7 +620,7 @@ void TestTopUp::paidThenSaveFails_data()
 void TestTopUp::paidThenSaveFails()
 {
     QFETCH(QString, reply);
-    m_office->onText("addClientReceive", reply);
+    m_office->onText(wire::TopUpDocument.method, reply);
     RememberedPayWay::read("u-1001");
     RememberedPayWay::remember("u-1001", 2);
     QPointer<ClientPayForm> f = open("40");
@@ -630,7 +631,7 @@ void TestTopUp::paidThenSaveFails()
     code->setText("289000000000000001");
     QMetaObject::invokeMethod(code, "returnPressed");
     m_pay->answer("wxpayBarcode", true, true, QJsonObject{{"orderid", "PC1"}, {"paystatus", "1"}, {"is_refund", "0"}});
-    QCOMPARE(m_office->count("addClientReceive"), 1);
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 1);
     QVERIFY(m_dialogs->hasBannerStarting(3, "已收款，充值暂未保存成功"));
     QCOMPARE(over.last().first().value<QJsonObject>(), (QJsonObject{{"state", false}, {"Balance", 40}}));
     QVERIFY(f);
@@ -650,15 +651,15 @@ void TestTopUp::paidThenSaveFails()
     QTest::keyClick(field(f, "tx_balance"), Qt::Key_F1);
     QCOMPARE(TopUpSeam::payType(*f), 4);
 
-    m_office->onText("addClientReceive", SavedReply);
+    m_office->onText(wire::TopUpDocument.method, SavedReply);
     const int questions = m_dialogs->confirms.size();
     confirm(f);
     QCOMPARE(m_dialogs->confirms.size(), questions);
     QCOMPARE(m_pay->names().count("wxpayBarcode"), 1);   // paid once
-    const auto posts = m_office->requestsFor("addClientReceive");
+    const auto posts = m_office->requestsFor(wire::TopUpDocument.method);
     QCOMPARE(posts.size(), 2);
     QCOMPARE(paramsOf(posts.at(1)), paramsOf(posts.at(0)));
-    QCOMPARE(paramsOf(posts.at(1)).value("ClientReceiveKey").toString(), key);
+    QCOMPARE(paramsOf(posts.at(1)).value(wire::ReceiveKey).toString(), key);
     QCOMPARE(over.last().first().value<QJsonObject>().value("Balance").toDouble(), 140.0);
     QTRY_VERIFY(!f);
     QCOMPARE(PendingBills().count(), 0);
@@ -669,7 +670,7 @@ void TestTopUp::paidThenSaveFails()
 // it under its own route.
 void TestTopUp::paidUnsavedGoesToTheLedgerOnClose()
 {
-    m_office->onText("addClientReceive", "");
+    m_office->onText(wire::TopUpDocument.method, "");
     QPointer<ClientPayForm> f = open("0");
     QTest::keyClick(field(f, "tx_balance"), Qt::Key_F3);
     confirm(f);
@@ -686,11 +687,11 @@ void TestTopUp::paidUnsavedGoesToTheLedgerOnClose()
     PendingBills ledger;
     QCOMPARE(ledger.entry(key).state, PendingBills::State::Waiting);
 
-    m_office->onText("addClientReceive", SavedReply);
+    m_office->onText(wire::TopUpDocument.method, SavedReply);
     const PendingBills::Outcome outcome = ledger.postPending();
     QCOMPARE(outcome.sent, 1);
-    QCOMPARE(m_office->count("addClientReceive"), 2);
-    QCOMPARE(m_office->requestsFor("addClientReceive").last().route, QStringLiteral("Client/addClientReceive"));
+    QCOMPARE(m_office->count(wire::TopUpDocument.method), 2);
+    QCOMPARE(m_office->requestsFor(wire::TopUpDocument.method).last().route, QString::fromLatin1(wire::TopUpDocument.route));
     QCOMPARE(ledger.count(), 0);
     QCOMPARE(m_pay->names().count("alipayBarcode"), 1);
 }
@@ -708,7 +709,7 @@ void TestTopUp::keptTopUpLeavesWithItsSlip_data()
 void TestTopUp::keptTopUpLeavesWithItsSlip()
 {
     QFETCH(bool, keep);
-    m_office->onText("addClientReceive", "");
+    m_office->onText(wire::TopUpDocument.method, "");
     QPointer<ClientPayForm> f = open("40");
     confirm(f);
     const QString key = TopUpSeam::receiveKey(*f);
@@ -727,11 +728,11 @@ void TestTopUp::keptTopUpLeavesWithItsSlip()
     QVERIFY2(slip.contains(QStringLiteral("待上传")), qPrintable(slip));
     QVERIFY2(slip.contains(QStringLiteral("上传后更新")), qPrintable(slip));
     QVERIFY2(slip.contains(QStringLiteral("储值金额(元)：100.00")), qPrintable(slip));
-    QVERIFY2(!slip.contains(QStringLiteral("CZ")), qPrintable(slip));
+    QVERIFY2(!slip.contains(QLatin1String(wire::TopUpDocument.prefix)), qPrintable(slip));
 
     PendingBills ledger;
     QCOMPARE(ledger.entry(key).state, PendingBills::State::Waiting);
-    m_office->onText("addClientReceive", SavedReply);
+    m_office->onText(wire::TopUpDocument.method, SavedReply);
     const int printedBefore = m_spooler->jobs().size();
     QCOMPARE(ledger.postPending().sent, 1);
     QCOMPARE(m_spooler->jobs().size(), printedBefore);
@@ -765,31 +766,31 @@ void TestTopUp::newMemberRoad()
     QVERIFY(m_dialogs->hasBanner(1, "充值成功!"));
     QCOMPARE(dialogs->bannerParents.last(), m_opener.get());
     QTRY_VERIFY(!f);
-    QTRY_COMPARE(m_office->count("sendMsg"), 1);   // no WeChat mark: the text message only
+    QTRY_COMPARE(m_office->count(StandIn::SendMsg.method), 1);   // no WeChat mark: the text message only
 }
 
 // One file, one order, one sending round for both kinds; a refused top-up names its amount.
 void TestTopUp::ledgerKeepsBothKindsInOrder()
 {
     PendingBills ledger;
-    const QJsonObject sale{{"ClientBillKey", "sale-1"}, {"ContactId", "c-001"}, {"FAReceAmt", 12.5},
-                           {"ClientSettleTime", "2026-12-12 09:00:00"}};
-    const QJsonObject topUp{{"ClientReceiveKey", "topup-1"}, {"ContactId", "c-001"}, {"AmtCurReceive", 100},
-                            {"ClientSettleTime", "2026-12-12 09:05:00"}};
+    const QJsonObject sale{{wire::BillKey, "sale-1"}, {"ContactId", "c-001"}, {wire::SaleDocument.amountKey, 12.5},
+                           {wire::SettleTimeKey, "2026-12-12 09:00:00"}};
+    const QJsonObject topUp{{wire::ReceiveKey, "topup-1"}, {"ContactId", "c-001"}, {wire::TopUpDocument.amountKey, 100},
+                            {wire::SettleTimeKey, "2026-12-12 09:05:00"}};
     QVERIFY(ledger.open(PendingBills::saleKind(), sale));
     QVERIFY(ledger.open(PendingBills::topUpKind(), topUp));
     QVERIFY(!ledger.open(PendingBills::topUpKind(), QJsonObject{{"ClientBillKey", "wrong-key-name"}}));
     QCOMPARE(ledger.releaseOpen(), 2);
-    m_office->onSuccess("addSale", QJsonObject{{"SaleId", "s"}});
-    m_office->onText("addClientReceive", R"({"IsSuccess":"false","Message":"会员不存在"})");
+    m_office->onSuccess(wire::SaleDocument.method, QJsonObject{{wire::SaleDocument.idKey, "s"}});
+    m_office->onText(wire::TopUpDocument.method, wire::failureText(QStringLiteral("会员不存在")));
     const PendingBills::Outcome outcome = ledger.postPending();
     QCOMPARE(outcome.sent, 1);
     QCOMPARE(outcome.refused.size(), 1);
     QStringList order;
     for (const auto &r : m_office->requests())
-        if (r.method == "addSale" || r.method == "addClientReceive")
+        if (r.method == wire::SaleDocument.method || r.method == wire::TopUpDocument.method)
             order << r.route;
-    QCOMPARE(order, (QStringList{"Sale/AddSale", "Client/addClientReceive"}));
+    QCOMPARE(order, (QStringList{wire::SaleDocument.route, wire::TopUpDocument.route}));
     QCOMPARE(PendingBills::refusedText(outcome.refused.first()),
              outcome.refused.first().settledAt.toLocalTime().toString(QStringLiteral("M月d日 HH:mm"))
                  + QStringLiteral("结算的待传充值单（100.00元）被后台拒收：会员不存在"));
@@ -822,7 +823,7 @@ void TestTopUp::asBooked()
     QFETCH(double, before);
     QFETCH(double, remainAmt);
     QFETCH(double, remainArrears);
-    QJsonObject data{{"ReceiveNo", "CZ1"}};
+    QJsonObject data{{wire::TopUpDocument.numberKey, "CZ1"}};
     if (!left.isUndefined())
         data.insert("Balance", left);
     const TopUpRules::TopUp booked = TopUpRules::asBooked(TopUpRules::TopUp{read, 50, 0}, data);
