@@ -7,6 +7,8 @@
 #include "Ledger/PendingBills.h"
 #include "Seams.h"
 #include "TestHome.h"
+#include "Wire.h"
+#include "WireLedger.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -22,28 +24,32 @@ namespace {
 
 const QString Store = QStringLiteral("store-a");
 const QString Other = QStringLiteral("store-b");
+// The counter's documents by the kinds the ledger keeps them under.
+const wire::DocumentKind &Sale = wire::SaleDocument;
+const wire::DocumentKind &Return = wire::ReturnDocument;
+const wire::DocumentKind &TopUp = wire::TopUpDocument;
+const wire::DocumentKind &PayOrder = wire::PayOrderDocument;
 
-PendingBills::Entry entryOf(const char *kind, const QString &key, const QString &store = Store)
+PendingBills::Entry entryOf(const wire::DocumentKind &kind, const QString &key, const QString &store = Store)
 {
     PendingBills::Entry e;
     e.key = key;
-    e.kind = QLatin1String(kind);
-    const char *keyName = e.kind == QLatin1String("topup") ? "ClientReceiveKey" : "ClientBillKey";
-    e.document = QJsonObject{{QLatin1String(keyName), key},
+    e.kind = QLatin1String(kind.name);
+    e.document = QJsonObject{{QLatin1String(kind.keyName), key},
                              {"ContactId", store},
-                             {"ClientSettleTime", "2026-12-16 10:00:00"},
-                             {"FAReceAmt", 6.0},
-                             {"ClientKept", 1}};
+                             {wire::SettleTimeKey, "2026-12-16 10:00:00"},
+                             {Sale.amountKey, 6.0},
+                             {wire::KeptKey, 1}};
     e.followUp = QJsonObject{{"CouponIdList", QJsonArray{QJsonObject{{"CouponId", "c-" + key}}}}};
     return e;
 }
 
-QJsonObject replyOf(const char *numberKey, const QString &number, const QString &id = QString())
+QJsonObject replyOf(const wire::DocumentKind &kind, const QString &number, const QString &id = QString())
 {
-    QJsonObject data{{QLatin1String(numberKey), number}};
+    QJsonObject data{{QLatin1String(kind.numberKey), number}};
     if (!id.isEmpty())
-        data.insert(QString::fromLatin1(numberKey).replace(QStringLiteral("No"), QStringLiteral("Id")), id);
-    return QJsonObject{{"IsSuccess", "true"}, {"Data", data}};
+        data.insert(QLatin1String(kind.idKey), id);
+    return QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}};
 }
 
 } // namespace
@@ -65,7 +71,7 @@ private slots:
     void theLastKeyIsOneRowOnTheReadersOwnConnection();
 
 private:
-    QString path() const { return m_home->filePath(QStringLiteral("assets/pending_bills.db")); }
+    QString path() const { return m_home->filePath(QString::fromLatin1(wire::ledger::FilePath)); }
     std::unique_ptr<TestHome> m_home;
     QDateTime m_now;
 };
@@ -86,25 +92,25 @@ void TestAcknowledgedDocuments::cleanup()
 void TestAcknowledgedDocuments::keepsWhatTheOfficeNumbered()
 {
     PendingBills ledger(path());
-    QVERIFY(ledger.acknowledge(entryOf("sale", "k1"), replyOf("SaleNo", "XS202612160001")));
-    QVERIFY(ledger.acknowledge(entryOf("salereturn", "k2"), replyOf("ReturnNo", "TH202612160001")));
-    QVERIFY(ledger.acknowledge(entryOf("topup", "k3"), replyOf("ReceiveNo", "CZ202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "k1"), replyOf(Sale, "XS202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf(Return, "k2"), replyOf(Return, "TH202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf(TopUp, "k3"), replyOf(TopUp, "CZ202612160001")));
     // What no number was given to is not a receipt's: a payment order's cancel, a reply without one.
-    QVERIFY(!ledger.acknowledge(entryOf("payorder", "k4"), replyOf("SaleNo", "XS202612160002")));
-    QVERIFY(!ledger.acknowledge(entryOf("sale", "k5"), QJsonObject{{"IsSuccess", "true"}}));
+    QVERIFY(!ledger.acknowledge(entryOf(PayOrder, "k4"), replyOf(Sale, "XS202612160002")));
+    QVERIFY(!ledger.acknowledge(entryOf(Sale, "k5"), QJsonObject{{wire::SuccessKey, "true"}}));
 
     const QList<PendingBills::Acknowledged> kept = ledger.acknowledged(Store);
     QCOMPARE(kept.size(), 3);
     QCOMPARE(kept.at(0).key, QStringLiteral("k1"));
     QCOMPARE(kept.at(0).number, QStringLiteral("XS202612160001"));
-    QCOMPARE(kept.at(2).kind, QStringLiteral("topup"));
+    QCOMPARE(kept.at(2).kind, QString::fromLatin1(TopUp.name));
     // The document as it was, not how it travelled.
     QVERIFY(!kept.at(0).document.contains(PendingBills::keptName()));
-    QCOMPARE(kept.at(0).document.value("FAReceAmt").toDouble(), 6.0);
+    QCOMPARE(kept.at(0).document.value(Sale.amountKey).toDouble(), 6.0);
     QCOMPARE(kept.at(0).acknowledgedAt, m_now);
     QVERIFY(ledger.acknowledged(Other).isEmpty());
     // Booked again after a send-back: acknowledged once, as the last.
-    QVERIFY(ledger.acknowledge(entryOf("sale", "k1"), replyOf("SaleNo", "XS202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "k1"), replyOf(Sale, "XS202612160001")));
     QCOMPARE(ledger.acknowledged(Store).size(), 3);
     QCOMPARE(ledger.acknowledged(Store).last().key, QStringLiteral("k1"));
 }
@@ -114,29 +120,30 @@ void TestAcknowledgedDocuments::reportsTheHighestOfEachKindAndDay()
     PendingBills ledger(path());
     QVERIFY(ledger.restoreReport(Store).isEmpty());
     QVERIFY(ledger.lastKeyReport(Store).isEmpty());
-    const struct { const char *kind; const char *numberKey; const char *number; } booked[] = {
-        {"sale", "SaleNo", "XS202612150009"}, {"sale", "SaleNo", "XS202612160010"}, {"sale", "SaleNo", "XS202612160009"},
-        {"salereturn", "ReturnNo", "TH202612160002"}, {"sale", "SaleNo", "XS202612160011"},
+    const struct { const wire::DocumentKind *kind; const char *number; } booked[] = {
+        {&Sale, "XS202612150009"}, {&Sale, "XS202612160010"}, {&Sale, "XS202612160009"},
+        {&Return, "TH202612160002"}, {&Sale, "XS202612160011"},
         // No day of the calendar: numbers of no series, never reported.
-        {"sale", "SaleNo", "XS202602300012"}, {"sale", "SaleNo", "XS202613010013"},
+        {&Sale, "XS202602300012"}, {&Sale, "XS202613010013"},
     };
     int key = 0;
     for (const auto &b : booked)
-        QVERIFY(ledger.acknowledge(entryOf(b.kind, QString::number(++key)), replyOf(b.numberKey, QLatin1String(b.number))));
-    QVERIFY(ledger.acknowledge(entryOf("sale", "elsewhere", Other), replyOf("SaleNo", "XS202612160099")));
+        QVERIFY(ledger.acknowledge(entryOf(*b.kind, QString::number(++key)), replyOf(*b.kind, QLatin1String(b.number))));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "elsewhere", Other), replyOf(Sale, "XS202612160099")));
 
     const QJsonObject report = ledger.restoreReport(Store);
     QStringList numbers;
-    for (const QJsonValue &v : report.value("ClientPrintedNos").toArray())
+    for (const QJsonValue &v : report.value(wire::PrintedReportKey).toArray())
         numbers << v.toString();
     numbers.sort();
     QCOMPARE(numbers, (QStringList{"TH202612160002", "XS202612150009", "XS202612160011"}));
-    QCOMPARE(report.value("ClientLastKey").toObject(), (QJsonObject{{"Kind", "sale"}, {"Key", "7"}}));
-    QCOMPARE(ledger.lastKeyReport(Store), (QJsonObject{{"ClientLastKey", report.value("ClientLastKey")}}));
+    QCOMPARE(report.value(wire::LastAcknowledgedKey).toObject(), (QJsonObject{{"Kind", Sale.name}, {"Key", "7"}}));
+    QCOMPARE(ledger.lastKeyReport(Store),
+             (QJsonObject{{wire::LastAcknowledgedKey, report.value(wire::LastAcknowledgedKey)}}));
     // An office of an earlier release says nothing: nothing is sent back.
     QVERIFY(!PendingBills::booksLackLast(QJsonObject{{"UserId", "u"}}));
-    QVERIFY(!PendingBills::booksLackLast(QJsonObject{{"ClientLastKeyHeld", true}}));
-    QVERIFY(PendingBills::booksLackLast(QJsonObject{{"ClientLastKeyHeld", false}}));
+    QVERIFY(!PendingBills::booksLackLast(QJsonObject{{wire::LastAcknowledgedHeldKey, true}}));
+    QVERIFY(PendingBills::booksLackLast(QJsonObject{{wire::LastAcknowledgedHeldKey, false}}));
 }
 
 void TestAcknowledgedDocuments::forgottenAfterItsDays_data()
@@ -159,14 +166,14 @@ void TestAcknowledgedDocuments::forgottenAfterItsDays()
     QCOMPARE(PendingBills::keepDays(), days);
     PendingBills ledger(path());
     const QDateTime first = m_now;
-    QVERIFY(ledger.acknowledge(entryOf("sale", "old"), replyOf("SaleNo", "XS202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "old"), replyOf(Sale, "XS202612160001")));
     // Still kept on its last day; an acknowledgement after that forgets it (the ledger looks
     // for old ones at most once an hour, not with every bill).
     m_now = first.addDays(days).addSecs(-1);
-    QVERIFY(ledger.acknowledge(entryOf("sale", "new"), replyOf("SaleNo", "XS202612160002")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "new"), replyOf(Sale, "XS202612160002")));
     QCOMPARE(ledger.acknowledged(Store).size(), 2);
     m_now = first.addDays(days).addSecs(3600);
-    QVERIFY(ledger.acknowledge(entryOf("sale", "newer"), replyOf("SaleNo", "XS202612160003")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "newer"), replyOf(Sale, "XS202612160003")));
     const QList<PendingBills::Acknowledged> kept = ledger.acknowledged(Store);
     QCOMPARE(kept.size(), 2);
     QCOMPARE(kept.first().key, QStringLiteral("new"));
@@ -197,7 +204,7 @@ void TestAcknowledgedDocuments::keptAcrossARestartInAnOldLedgerFile()
         PendingBills ledger(path());
         QVERIFY(ledger.isOpen());
         QCOMPARE(ledger.count(), 1);
-        QVERIFY(ledger.acknowledge(entryOf("sale", "k1"), replyOf("SaleNo", "XS202612160001")));
+        QVERIFY(ledger.acknowledge(entryOf(Sale, "k1"), replyOf(Sale, "XS202612160001")));
     }
     // The program started again: both still there, the file the till user's alone.
     PendingBills again(path());
@@ -216,8 +223,8 @@ void TestAcknowledgedDocuments::sentBackByTheSendingRound()
 {
     {
         PendingBills ledger(path());
-        QVERIFY(ledger.acknowledge(entryOf("sale", "a"), replyOf("SaleNo", "XS202612160004")));
-        QVERIFY(ledger.acknowledge(entryOf("sale", "b"), replyOf("SaleNo", "XS202612160005")));
+        QVERIFY(ledger.acknowledge(entryOf(Sale, "a"), replyOf(Sale, "XS202612160004")));
+        QVERIFY(ledger.acknowledge(entryOf(Sale, "b"), replyOf(Sale, "XS202612160005")));
     }
     KeptBillsSender sender;
     bool done = false;
@@ -228,7 +235,7 @@ void TestAcknowledgedDocuments::sentBackByTheSendingRound()
     QVERIFY(ledger.acknowledged(Store).isEmpty());
     QStringList keys;
     for (const PendingBills::Entry &e : ledger.entries(PendingBills::State::Waiting))
-        keys << e.key + QLatin1Char('=') + e.document.value("ClientPrintedNo").toString();
+        keys << e.key + QLatin1Char('=') + e.document.value(wire::PrintedNumberKey).toString();
     QCOMPARE(keys, (QStringList{"a=XS202612160004", "b=XS202612160005"}));
     QCOMPARE(ledger.restoreSeen(Store), QStringLiteral("restore-7"));
 }
@@ -237,25 +244,25 @@ void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()
 {
     PendingBills ledger(path());
     // A bill kept while the office was away waits already.
-    QVERIFY(ledger.open(PendingBills::saleKind(), entryOf("sale", "kept").document));
+    QVERIFY(ledger.open(PendingBills::saleKind(), entryOf(Sale, "kept").document));
     QCOMPARE(ledger.releaseOpen(), 1);
-    QVERIFY(ledger.acknowledge(entryOf("sale", "a"), replyOf("SaleNo", "XS202612160004", "sale-id-a")));
-    QVERIFY(ledger.acknowledge(entryOf("topup", "b"), replyOf("ReceiveNo", "CZ202612160001")));
-    QVERIFY(ledger.acknowledge(entryOf("sale", "c"), replyOf("SaleNo", "XS202612160007")));
-    QVERIFY(ledger.acknowledge(entryOf("sale", "d", Other), replyOf("SaleNo", "XS202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "a"), replyOf(Sale, "XS202612160004", "sale-id-a")));
+    QVERIFY(ledger.acknowledge(entryOf(TopUp, "b"), replyOf(TopUp, "CZ202612160001")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "c"), replyOf(Sale, "XS202612160007")));
+    QVERIFY(ledger.acknowledge(entryOf(Sale, "d", Other), replyOf(Sale, "XS202612160001")));
 
     QCOMPARE(ledger.sendBack(Store), 3);
     const QList<PendingBills::Entry> waiting = ledger.entries(PendingBills::State::Waiting);
     QStringList order;
     for (const PendingBills::Entry &e : waiting)
-        order << e.key + QLatin1Char('=') + e.document.value("ClientPrintedNo").toString();
+        order << e.key + QLatin1Char('=') + e.document.value(wire::PrintedNumberKey).toString();
     // Before the bill kept meanwhile: it never takes a number one of them was printed under.
     QCOMPARE(order, (QStringList{"a=XS202612160004", "b=CZ202612160001", "c=XS202612160007", "kept="}));
-    QCOMPARE(waiting.at(1).kind, QStringLiteral("topup"));
+    QCOMPARE(waiting.at(1).kind, QString::fromLatin1(TopUp.name));
     // With the id the office gave it, which a return sent back after it names.
-    QCOMPARE(waiting.at(0).document.value("ClientPrintedId").toString(), QStringLiteral("sale-id-a"));
-    QVERIFY(!waiting.at(2).document.contains("ClientPrintedId"));
-    QCOMPARE(waiting.at(0).followUp, entryOf("sale", "a").followUp);
+    QCOMPARE(waiting.at(0).document.value(wire::PrintedIdKey).toString(), QStringLiteral("sale-id-a"));
+    QVERIFY(!waiting.at(2).document.contains(wire::PrintedIdKey));
+    QCOMPARE(waiting.at(0).followUp, entryOf(Sale, "a").followUp);
     QCOMPARE(waiting.at(0).settledAt, QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     // Once: nothing acknowledged of the store is left to send back a second time; another
     // store's stays its own.
@@ -265,11 +272,11 @@ void TestAcknowledgedDocuments::sentBackInOrderUnderItsNumber()
     // about.
     const QJsonObject report = ledger.restoreReport(Store);
     QStringList reported;
-    for (const QJsonValue &v : report.value("ClientPrintedNos").toArray())
+    for (const QJsonValue &v : report.value(wire::PrintedReportKey).toArray())
         reported << v.toString();
     reported.sort();
     QCOMPARE(reported, (QStringList{"CZ202612160001", "XS202612160007"}));
-    QVERIFY(!report.contains("ClientLastKey"));
+    QVERIFY(!report.contains(wire::LastAcknowledgedKey));
     QCOMPARE(ledger.acknowledged(Other).size(), 1);
     QCOMPARE(ledger.count(), 4);
 }
@@ -281,27 +288,27 @@ void TestAcknowledgedDocuments::aReceiptNeverPrintedIsOfferedOnce()
 {
     PendingBills ledger(path());
     for (const char *key : {"printed", "lost", "kept"})
-        QVERIFY(ledger.open(PendingBills::saleKind(), entryOf("sale", QLatin1String(key)).document));
-    QVERIFY(ledger.open(PendingBills::returnKind(), entryOf("salereturn", QStringLiteral("return")).document));
-    ledger.settle(entryOf("sale", "printed"), replyOf("SaleNo", "XS202612160001"));
+        QVERIFY(ledger.open(PendingBills::saleKind(), entryOf(Sale, QLatin1String(key)).document));
+    QVERIFY(ledger.open(PendingBills::returnKind(), entryOf(Return, QStringLiteral("return")).document));
+    ledger.settle(entryOf(Sale, "printed"), replyOf(Sale, "XS202612160001"));
     QVERIFY(ledger.markPrinted(QStringLiteral("printed")));
     // Booked before its receipt went, then the till ended: the mark goes with it.
-    ledger.settle(entryOf("sale", "lost"), replyOf("SaleNo", "XS202612160002", "s2"));
+    ledger.settle(entryOf(Sale, "lost"), replyOf(Sale, "XS202612160002", "s2"));
     QVERIFY(ledger.setState(QStringLiteral("kept"), PendingBills::State::Waiting));
-    ledger.settle(entryOf("salereturn", "return"), replyOf("ReturnNo", "TH202612160001"));
+    ledger.settle(entryOf(Return, "return"), replyOf(Return, "TH202612160001"));
 
     QList<PendingBills::Unprinted> offered = PendingBills(path()).unprintedSales(Store);
     QCOMPARE(offered.size(), 2);
     QCOMPARE(offered.at(0).key, QStringLiteral("lost"));
     QCOMPARE(offered.at(0).number, QStringLiteral("XS202612160002"));
-    QCOMPARE(offered.at(0).reply.value("SaleId").toString(), QStringLiteral("s2"));
+    QCOMPARE(offered.at(0).reply.value(Sale.idKey).toString(), QStringLiteral("s2"));
     QCOMPARE(offered.at(1).key, QStringLiteral("kept"));
     QVERIFY(offered.at(1).number.isEmpty());
     QVERIFY(PendingBills(path()).unprintedSales(Other).isEmpty());
     // Offered once, printed or not; the kept one booked later is not offered again either.
     for (const PendingBills::Unprinted &bill : offered)
         QVERIFY(ledger.markOffered(bill.key));
-    ledger.settle(ledger.entry(QStringLiteral("kept")), replyOf("SaleNo", "XS202612160003"));
+    ledger.settle(ledger.entry(QStringLiteral("kept")), replyOf(Sale, "XS202612160003"));
     QVERIFY(PendingBills(path()).unprintedSales(Store).isEmpty());
 }
 
@@ -313,9 +320,9 @@ void TestAcknowledgedDocuments::theLastKeyIsOneRowOnTheReadersOwnConnection()
     {
         PendingBills ledger(path());
         for (int i = 1; i <= 50; ++i)
-            QVERIFY(ledger.acknowledge(entryOf(i % 2 ? "sale" : "salereturn", QStringLiteral("k%1").arg(i)),
-                                       replyOf(i % 2 ? "SaleNo" : "ReturnNo", QStringLiteral("XS2026121600%1").arg(i))));
-        QVERIFY(ledger.acknowledge(entryOf("sale", "other", Other), replyOf("SaleNo", "XS202612169999")));
+            QVERIFY(ledger.acknowledge(entryOf(i % 2 ? Sale : Return, QStringLiteral("k%1").arg(i)),
+                                       replyOf(i % 2 ? Sale : Return, QStringLiteral("XS2026121600%1").arg(i))));
+        QVERIFY(ledger.acknowledge(entryOf(Sale, "other", Other), replyOf(Sale, "XS202612169999")));
     }
     QJsonObject first, again, anew;
     const PendingBills *kept = nullptr;
@@ -333,17 +340,17 @@ void TestAcknowledgedDocuments::theLastKeyIsOneRowOnTheReadersOwnConnection()
         QFile::remove(file + QStringLiteral("-shm"));
         {
             PendingBills fresh(file);
-            fresh.acknowledge(entryOf("topup", "fresh"), replyOf("ReceiveNo", "CZ202612160001"));
+            fresh.acknowledge(entryOf(TopUp, "fresh"), replyOf(TopUp, "CZ202612160001"));
         }
         anew = PendingBills::keptForThread(file).lastKeyReport(Store);
         reopened = true;
     });
     reader.join();
     QVERIFY(reopened);
-    QCOMPARE(first, (QJsonObject{{"ClientLastKey", QJsonObject{{"Kind", "salereturn"}, {"Key", "k50"}}}}));
+    QCOMPARE(first, (QJsonObject{{wire::LastAcknowledgedKey, QJsonObject{{"Kind", Return.name}, {"Key", "k50"}}}}));
     QCOMPARE(again, first);
     QVERIFY(same);
-    QCOMPARE(anew, (QJsonObject{{"ClientLastKey", QJsonObject{{"Kind", "topup"}, {"Key", "fresh"}}}}));
+    QCOMPARE(anew, (QJsonObject{{wire::LastAcknowledgedKey, QJsonObject{{"Kind", TopUp.name}, {"Key", "fresh"}}}}));
     // By the index: SQLite neither scans the table nor sorts it.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
     db.setDatabaseName(file);

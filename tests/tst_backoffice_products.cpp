@@ -5,6 +5,7 @@
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,10 +15,11 @@
 
 namespace {
 
-QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route)
+QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
 {
     return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
-        QStringLiteral("WSProduct"), method, StringUtil::QJsonToQString(params), route));
+        QLatin1String(request.service), QLatin1String(request.method), StringUtil::QJsonToQString(params),
+        QLatin1String(request.route)));
 }
 
 QString storeOf(int index)
@@ -30,10 +32,9 @@ QString storeOf(int index)
 
 QJsonArray lookUpCode(const QString &code, int store = 0)
 {
-    const QJsonObject reply = ask("queryProductByBarCode",
-                                  {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", storeOf(store)}},
-                                  "Product/QueryProductByBarCode");
-    return reply.value("IsSuccess") == QJsonValue("true") ? reply.value("Data").toArray() : QJsonArray{QJsonValue()};
+    const QJsonObject reply = ask(wire::request::QueryProductByBarCode,
+                                  {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", storeOf(store)}});
+    return ServerReply::isSuccess(reply) ? reply.value(wire::DataKey).toArray() : QJsonArray{QJsonValue()};
 }
 
 QStringList names(const QJsonArray &rows)
@@ -132,40 +133,37 @@ void TestBackOfficeProducts::priceRuleOfOneUnit()
     QFETCH(int, type);
     QFETCH(double, price);
     const QJsonObject row = lookUpCode(code).at(0).toObject();
-    const QJsonObject reply = ask("queryProductDiscountNew",
+    const QJsonObject reply = ask(wire::request::QueryProductDiscountNew,
                                   {{"ProductId", row.value("ProductId")}, {"ClientId", ""},
-                                   {"ContactId", storeOf(0)}, {"BarCode", code}, {"UnitId", row.value("UnitId")}},
-                                  "Product/QueryProductDiscount");
-    QCOMPARE(reply.value("IsSuccess").toString(), QString("true"));
-    const QJsonObject rule = reply.value("Data").toObject();
+                                   {"ContactId", storeOf(0)}, {"BarCode", code}, {"UnitId", row.value("UnitId")}});
+    QCOMPARE(reply.value(wire::SuccessKey).toString(), QString("true"));
+    const QJsonObject rule = reply.value(wire::DataKey).toObject();
     QCOMPARE(rule.value("Type").toInt(), type);
     QCOMPARE(rule.value("ProductPrice").toDouble(), price);
     // The same rule the look-up row carried.
     QCOMPARE(rule, row.value("DiscountObj").toObject());
 
-    const QJsonObject unknown = ask("queryProductDiscountNew",
+    const QJsonObject unknown = ask(wire::request::QueryProductDiscountNew,
                                     {{"ProductId", row.value("ProductId")}, {"ClientId", ""},
-                                     {"ContactId", storeOf(0)}, {"BarCode", code}, {"UnitId", "nope"}},
-                                    "Product/QueryProductDiscount");
-    QCOMPARE(unknown.value("IsSuccess").toString(), QString("false"));
+                                     {"ContactId", storeOf(0)}, {"BarCode", code}, {"UnitId", "nope"}});
+    QCOMPARE(unknown.value(wire::SuccessKey).toString(), QString("false"));
 }
 
 void TestBackOfficeProducts::pointsFlagIsABoolean()
 {
     const auto canPoint = [](const QString &code) {
         const QJsonObject row = lookUpCode(code).at(0).toObject();
-        return ask("queryProductCanPointMain",
-                   {{"ProductId", row.value("ProductId")}, {"UnitId", row.value("UnitId")}, {"ContactId", storeOf(0)}},
-                   "Product/QueryProduct");
+        return ask(wire::request::QueryProductCanPointMain,
+                   {{"ProductId", row.value("ProductId")}, {"UnitId", row.value("UnitId")}, {"ContactId", storeOf(0)}});
     };
     QJsonObject reply = canPoint("6901234567892");
-    QCOMPARE(reply.value("IsSuccess").toString(), QString("true"));
-    QCOMPARE(reply.value("Data"), QJsonValue(true));
+    QCOMPARE(reply.value(wire::SuccessKey).toString(), QString("true"));
+    QCOMPARE(reply.value(wire::DataKey), QJsonValue(true));
     reply = canPoint("6906789012347");   // chewing gum earns nothing
-    QCOMPARE(reply.value("Data"), QJsonValue(false));
-    reply = ask("queryProductCanPointMain", {{"ProductId", "x"}, {"UnitId", "y"}, {"ContactId", storeOf(0)}},
-                "Product/QueryProduct");
-    QCOMPARE(reply.value("IsSuccess").toString(), QString("false"));
+    QCOMPARE(reply.value(wire::DataKey), QJsonValue(false));
+    reply = ask(wire::request::QueryProductCanPointMain,
+                {{"ProductId", "x"}, {"UnitId", "y"}, {"ContactId", storeOf(0)}});
+    QCOMPARE(reply.value(wire::SuccessKey).toString(), QString("false"));
 }
 
 QTEST_GUILESS_MAIN(TestBackOfficeProducts)

@@ -8,6 +8,7 @@
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -97,12 +98,15 @@ void TestCouponDialog::init()
     m_dialogs.reset(new ScriptedDialogs);
     m_office.reset(new ScriptedBackOffice);
     m_office->install();
-    m_office->onCall("ticketQuery", [this](const ScriptedBackOffice::Request &) {
-        return QString::fromUtf8(QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", m_lookUp}}).toJson());
-    });
-    m_office->onCall("ticketMate", [this](const ScriptedBackOffice::Request &) {
+    m_office->onCall(StandIn::TicketQuery.method, [this](const ScriptedBackOffice::Request &) {
         return QString::fromUtf8(
-            QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonObject{{"CouponList", m_matches}}}}).toJson());
+            QJsonDocument(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, m_lookUp}}).toJson());
+    });
+    m_office->onCall(StandIn::TicketMate.method, [this](const ScriptedBackOffice::Request &) {
+        return QString::fromUtf8(
+            QJsonDocument(
+                QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonObject{{"CouponList", m_matches}}}})
+                .toJson());
     });
     m_checkout.reset(new QWidget);
     m_checkout->resize(1024, 768);
@@ -244,7 +248,7 @@ void TestCouponDialog::confirmRefusals()
     QSignalSpy changes(dialog.data(), &coupon::signal_coupon2checkout);
     type(dialog, code);
     QTRY_COMPARE(m_dialogs->alerts, QStringList{alert});
-    QCOMPARE(m_office->count("ticketQuery"), reply.isEmpty() ? 0 : 1);
+    QCOMPARE(m_office->count(StandIn::TicketQuery.method), reply.isEmpty() ? 0 : 1);
     QVERIFY(!dialog.isNull());
     QCOMPARE(dialog->findChild<QLineEdit *>("CodeLine")->text().isEmpty(), cleared || code.isEmpty());
     QCOMPARE(changes.size(), 0);
@@ -260,7 +264,7 @@ void TestCouponDialog::typedCouponApplies()
     QSignalSpy closed(dialog.data(), &coupon::signal_close);
     type(dialog, "31000000002");
     QTRY_COMPARE(closed.size(), 1);
-    QCOMPARE(m_office->requestsFor("ticketQuery").first().paramsObject(),
+    QCOMPARE(m_office->requestsFor(StandIn::TicketQuery.method).first().paramsObject(),
              (QJsonObject{{"CouponNo", "31000000002"}, {"ContactId", "store-1"}, {"SOBId", "sob-1"}}));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().first().toJsonArray(), (QJsonArray{QJsonObject{{"activityId", "A1"}, {"type", 1}}}));
@@ -282,7 +286,7 @@ void TestCouponDialog::typedCodeOfASelectedCard()
     QSignalSpy closed(dialog.data(), &coupon::signal_close);
     type(dialog, "31000000002");
     QCOMPARE(closed.size(), 1);
-    QCOMPARE(m_office->count("ticketQuery"), 0);
+    QCOMPARE(m_office->count(StandIn::TicketQuery.method), 0);
 }
 
 void TestCouponDialog::onePerActivity()
@@ -315,7 +319,7 @@ void TestCouponDialog::matchedCouponsConfirmOrClose()
     QPointer<coupon> dialog = open({"A1", "A2"}, "m1");
     QVERIFY(dialog->findChild<QWidget *>("TicketUI")->isVisible());
     QTRY_COMPARE(dialog->findChildren<Ticket *>().size(), 3);
-    QCOMPARE(m_office->requestsFor("ticketMate").first().paramsObject().value("ActivityIdList").toArray(),
+    QCOMPARE(m_office->requestsFor(StandIn::TicketMate.method).first().paramsObject().value("ActivityIdList").toArray(),
              (QJsonArray{QJsonObject{{"ActivityId", "A1"}}, QJsonObject{{"ActivityId", "A2"}}}));
     QSignalSpy changes(dialog.data(), &coupon::signal_coupon2checkout);
     Ticket *first = nullptr, *second = nullptr;
@@ -357,7 +361,7 @@ void TestCouponDialog::withdrawnOnConfirm()
 {
     AppProperty::TICKETLIST = {card("31000000001", "A1", 2, true, "m1", 0), card("31000000002", "A2", 1, true, "", 1)};
     QPointer<coupon> dialog = open({"A1", "A2"}, "m1");
-    QCOMPARE(m_office->count("ticketMate"), 0);
+    QCOMPARE(m_office->count(StandIn::TicketMate.method), 0);
     QSignalSpy changes(dialog.data(), &coupon::signal_coupon2checkout);
     for (Ticket *t : dialog->findChildren<Ticket *>())
         if (t->couponCode == "31000000001")
@@ -421,10 +425,10 @@ void TestCouponDialog::reopening()
     QPointer<coupon> again = open(activities, clientId);
     if (mateAsked.isEmpty()) {
         QTest::qWait(0);
-        QCOMPARE(m_office->count("ticketMate"), 0);
+        QCOMPARE(m_office->count(StandIn::TicketMate.method), 0);
     } else {
-        QTRY_COMPARE(m_office->count("ticketMate"), 1);
-        const QJsonObject asked = m_office->requestsFor("ticketMate").first().paramsObject();
+        QTRY_COMPARE(m_office->count(StandIn::TicketMate.method), 1);
+        const QJsonObject asked = m_office->requestsFor(StandIn::TicketMate.method).first().paramsObject();
         QCOMPARE(asked.value("ActivityIdList").toArray(), mateAsked);
         QCOMPARE(asked.value("ClientId").toString(), clientId);
     }

@@ -13,6 +13,7 @@
 #include "Sale/Sale.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -86,7 +87,7 @@ void TestE2eCheckout::saleFromScanToReceipt()
     QVERIFY(!saleNo.isEmpty());
     const QJsonObject bill = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
     QCOMPARE(bill.value("SaleAmt").toDouble(), 7.5);
-    QCOMPARE(bill.value("FAReceAmt").toDouble(), due.toDouble());
+    QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble(), due.toDouble());
     QCOMPARE(bill.value("CashAmt").toDouble(), due.toDouble());
     QCOMPARE(bill.value("GivechangeAmt").toDouble(), change.toDouble());
     QCOMPARE(bill.value("payType").toString(), QString("1"));

@@ -13,6 +13,7 @@
 #include "Sale/coupon.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -78,7 +79,7 @@ void TestE2eCoupon::typedCouponLowersTheBillAndIsUsedOnce()
         [&] { return db.value("SELECT coupon_state FROM coupon WHERE coupon_code = '31000000002'").toInt() == 3; },
         10000));
     const QJsonObject bill = StringUtil::QStringToQJson(db.value("SELECT bill_json FROM sale_bill").toString());
-    QCOMPARE(bill.value("FAReceAmt").toDouble(), 51.2);
+    QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble(), 51.2);
     // Over the activity's threshold of 50: one coupon earned, printed after the sale receipt.
     // The earned coupon is handed out after the used one is marked: wait for it too.
     QString earned;

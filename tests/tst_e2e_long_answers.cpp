@@ -20,6 +20,7 @@
 #include "SaleReturn/AddSaleReturnBySale.h"
 #include "SaleReturn/SelectSaleList.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -108,7 +109,7 @@ void TestE2eLongAnswers::typeKey(Qt::Key key)
 // The member field: a phone fragment that 10,000 members share.
 void TestE2eLongAnswers::memberFieldLookUp()
 {
-    m_replies->replace("getClientInfoByPhoneOrCode", manyMembers());
+    m_replies->replace(wire::request::GetClientInfoByPhoneOrCode.method, manyMembers());
     SelectClient::queryClientReply(QStringLiteral("138"));   // the answer made
     auto *field = WidgetDriver::findIn<QLineEdit>(m_sale, "scanClient");
     field->setFocus();
@@ -159,7 +160,7 @@ void TestE2eLongAnswers::memberPickerOfTheSettlement()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
 
-    m_replies->replace("getClientInfoByPhoneOrCode", manyMembers());
+    m_replies->replace(wire::request::GetClientInfoByPhoneOrCode.method, manyMembers());
     SelectClient::queryClientReply(QString());   // the answer made
     typeKey(Qt::Key_F3);
     QPointer<SelectClientCheckOut> picker = dialog->findChild<SelectClientCheckOut *>();
@@ -211,7 +212,7 @@ void TestE2eLongAnswers::couponMatch()
     QPointer<Checkout> dialog = m_sale->findChild<Checkout *>();
     QVERIFY(dialog);
 
-    m_replies->replace("ticketMate", manyCoupons());
+    m_replies->replace(StandIn::TicketMate.method, manyCoupons());
     // The answer made, from the match of the member's coupon of the crackers' activity.
     QCOMPARE(askCouponMatch(m_till->officeDb()), Rows);
     QVERIFY(WidgetDriver::click(dialog, "coupon"));
@@ -251,7 +252,7 @@ void TestE2eLongAnswers::returnBillSearch()
 
     QPointer<AddSaleReturnBySale> window = new AddSaleReturnBySale(QString(), m_sale);
     window->show();
-    m_replies->replace("querySaleListForReturn", manyBills());
+    m_replies->replace(wire::request::QuerySaleListForReturn.method, manyBills());
     QCOMPARE(askBillSearch(saleNo), Rows);   // the answer made
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
     QVERIFY(WidgetDriver::typeInto(window, "scanBarcodeOrBillNo", saleNo));

@@ -19,6 +19,7 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -218,7 +219,8 @@ void TestE2eTenders::saleBooksTheRows()
     if (account == "branch001")
         QVERIFY(!screen.digits.contains('3'));
     // Paid in full: no arrears; the member's account moves by the stored value shown alone.
-    const double arrears = money(booked.value("FAReceAmt").toDouble() - booked.value("ReceAmt").toDouble());
+    const double arrears =
+        money(booked.value(wire::SaleDocument.amountKey).toDouble() - booked.value("ReceAmt").toDouble());
     QCOMPARE(arrears, 0.0);
     QCOMPARE(till.dialogs.confirms, QStringList());
     QCOMPARE(QString::number(before - balance(db, code), 'f', 2),
@@ -293,7 +295,7 @@ void TestE2eTenders::refundBooksTheRows()
     QPointer<AddSaleReturnBySale> window = sale->findChild<AddSaleReturnBySale *>();
     QVERIFY(window);
     auto *scan = WidgetDriver::findIn<QLineEdit>(window, "scanBarcodeOrBillNo");
-    QTest::keyClicks(scan, sold.value("SaleNo").toString());
+    QTest::keyClicks(scan, sold.value(wire::SaleDocument.numberKey).toString());
     QTest::keyClick(scan, Qt::Key_Return);
     auto *table = WidgetDriver::findIn<QTableView>(window, "selectedProduct");
     QTRY_COMPARE(table->model()->index(1, 1).data().toString(), Water);

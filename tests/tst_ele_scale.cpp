@@ -5,6 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -29,8 +30,8 @@ QJsonObject candidate(const QString &id, const QString &name, double price, bool
 
 QJsonObject reply()
 {
-    return QJsonObject{{"IsSuccess", "true"}, {"Message", ""},
-                       {"Data", QJsonArray{candidate("chips", "苹果脆片 100g", 8.8, false),
+    return QJsonObject{{wire::SuccessKey, "true"}, {wire::MessageKey, ""},
+                       {wire::DataKey, QJsonArray{candidate("chips", "苹果脆片 100g", 8.8, false),
                                            candidate("apple", "红富士苹果", 9.8, true)}}};
 }
 
@@ -128,8 +129,8 @@ void TestEleScale::chooseAndConfirm()
     QTest::mouseClick(chooser->findChild<QPushButton *>("confirm"), Qt::LeftButton);
     QCOMPARE(chosen.count(), 1);
     const QJsonObject sent = StringUtil::QStringToQJson(chosen.at(0).at(0).toString());
-    QCOMPARE(sent.value("IsSuccess").toString(), QString("true"));
-    QCOMPARE(sent.value("Data").toArray(), QJsonArray{candidate("apple", "红富士苹果", 9.8, true)});
+    QCOMPARE(sent.value(wire::SuccessKey).toString(), QString("true"));
+    QCOMPARE(sent.value(wire::DataKey).toArray(), QJsonArray{candidate("apple", "红富士苹果", 9.8, true)});
     // The opener deletes it; it does not go by itself.
     QPointer<EleScale> alive(chooser);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -146,7 +147,7 @@ void TestEleScale::sameRowTwiceStaysChosen()
     chooser->slot_rowClick(0, 2);
     QVERIFY(markStyle(chooser, 0).contains("clientrankchoose.png"));
     chooser->slot_confirm();
-    QCOMPARE(StringUtil::QStringToQJson(chosen.at(0).at(0).toString()).value("Data").toArray().at(0).toObject()
+    QCOMPARE(StringUtil::QStringToQJson(chosen.at(0).at(0).toString()).value(wire::DataKey).toArray().at(0).toObject()
                  .value("ProductId").toString(),
              QString("chips"));
     delete chooser;
@@ -196,9 +197,9 @@ void TestEleScale::keyboardOnly()
     auto *scan = new QLineEdit(m_opener.get());
     scan->setFocus();
     QJsonObject three = reply();
-    QJsonArray rows = three.value("Data").toArray();
+    QJsonArray rows = three.value(wire::DataKey).toArray();
     rows.append(candidate("pear", "香梨", 6.5, true));
-    three.insert("Data", rows);
+    three.insert(wire::DataKey, rows);
     auto *chooser = new EleScale(three, m_opener.get());
     chooser->show();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(chooser));
@@ -226,7 +227,7 @@ void TestEleScale::keyboardOnly()
     QCOMPARE(scan->text(), QString());
     key(Qt::Key_Enter);
     QCOMPARE(chosen.count(), 1);
-    QCOMPARE(StringUtil::QStringToQJson(chosen.at(0).at(0).toString()).value("Data").toArray().at(0).toObject()
+    QCOMPARE(StringUtil::QStringToQJson(chosen.at(0).at(0).toString()).value(wire::DataKey).toArray().at(0).toObject()
                  .value("ProductId").toString(),
              QString("apple"));
     delete chooser;
@@ -238,7 +239,7 @@ void TestEleScale::manyCandidatesScroll()
     for (int i = 0; i < 7; ++i)
         rows.append(candidate(QString::number(i), "商品" + QString::number(i), i, false));
     QJsonObject many = reply();
-    many.insert("Data", rows);
+    many.insert(wire::DataKey, rows);
     auto *chooser = new EleScale(many, m_opener.get());
     chooser->show();
     auto *table = chooser->findChild<QTableWidget *>("tableWidget");
@@ -250,7 +251,7 @@ void TestEleScale::manyCandidatesScroll()
     chooser->slot_rowClick(6, 0);
     QSignalSpy chosen(chooser, &EleScale::signal_fromEleScale);
     chooser->slot_confirm();
-    QCOMPARE(StringUtil::QStringToQJson(chosen.at(0).at(0).toString()).value("Data").toArray().at(0).toObject()
+    QCOMPARE(StringUtil::QStringToQJson(chosen.at(0).at(0).toString()).value(wire::DataKey).toArray().at(0).toObject()
                  .value("ProductId").toString(),
              QString("6"));
     delete chooser;

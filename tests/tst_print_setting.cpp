@@ -10,6 +10,7 @@
 #include "Setting/PrintSettingForm.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -53,9 +54,9 @@ QString labelText(QWidget *page, const char *name)
 
 QJsonObject settingReply(const QJsonObject &setting)
 {
-    return {{"IsSuccess", "true"},
-            {"Data", QJsonObject{{"HasData", !setting.isEmpty()}, {"SettingData", setting}}},
-            {"Message", ""}};
+    return {{wire::SuccessKey, "true"},
+            {wire::DataKey, QJsonObject{{"HasData", !setting.isEmpty()}, {"SettingData", setting}}},
+            {wire::MessageKey, ""}};
 }
 
 } // namespace
@@ -97,7 +98,7 @@ void TestPrintSetting::init()
     m_office = new ScriptedBackOffice;
     m_office->install();
     noStoreTemplates(*m_office);
-    m_office->onSuccess("savePrintSetting", QJsonValue());
+    m_office->onSuccess(wire::request::SavePrintSetting.method, QJsonValue());
     m_dialogs = new ScriptedDialogs;
     logIn();
     m_spooler = std::make_shared<FakeSpooler>();
@@ -118,7 +119,7 @@ void TestPrintSetting::cleanup()
 void TestPrintSetting::noRecordSavesTheDefaultsOnce()
 {
     m_spooler->defaultName = "前台小票机";
-    m_office->on("getSettingByUserIdAndType", settingReply({}));
+    m_office->on(wire::request::GetSettingByUserIdAndType.method, settingReply({}));
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
     QCOMPARE(labelText(&page, "lblisprint"), QString("1"));
@@ -127,14 +128,14 @@ void TestPrintSetting::noRecordSavesTheDefaultsOnce()
     QVERIFY(page.findChild<QWidget *>("radio58")->styleSheet().contains("gou.png"));
     QVERIFY(!page.findChild<QWidget *>("radio80")->styleSheet().contains("gou.png"));
 
-    const auto saves = m_office->requestsFor("savePrintSetting");
+    const auto saves = m_office->requestsFor(wire::request::SavePrintSetting.method);
     QCOMPARE(saves.size(), 1);
-    QCOMPARE(saves.first().route, QString("Print/AddPrintSetting"));
+    QCOMPARE(saves.first().route, QString(wire::request::SavePrintSetting.route));
     QCOMPARE(saves.first().paramsObject(),
              (QJsonObject{{"WidthType", "1"}, {"TopTitle", "示例便利店"}, {"BottomTitle", "多谢惠顾  欢迎下次再次光临"},
                           {"PrintName", "前台小票机"}, {"ContactId", "c-001"}, {"SOBId", "sob-001"},
                           {"UserId", "u-1001"}, {"ClientType", "1"}}));
-    const auto loads = m_office->requestsFor("getSettingByUserIdAndType");
+    const auto loads = m_office->requestsFor(wire::request::GetSettingByUserIdAndType.method);
     QCOMPARE(loads.first().paramsObject(), (QJsonObject{{"ContactId", "c-001"}, {"UserId", "u-1001"}, {"ClientType", 1}}));
     QVERIFY(m_dialogs->banners.isEmpty());
 }
@@ -158,19 +159,20 @@ void TestPrintSetting::loadedRecords()
     QFETCH(QString, isPrint);
     QFETCH(QString, width);
     QFETCH(QString, savedIsPrint);
-    m_office->on("getSettingByUserIdAndType", settingReply(setting));
+    m_office->on(wire::request::GetSettingByUserIdAndType.method, settingReply(setting));
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
     QCOMPARE(labelText(&page, "lblisprint"), isPrint);
     QCOMPARE(labelText(&page, "lblwidtype"), width);
     QCOMPARE(page.findChild<QLineEdit *>("txPrintName")->text(), setting.value("PrintName").toString());
-    QCOMPARE(m_office->count("savePrintSetting"), 0);
+    QCOMPARE(m_office->count(wire::request::SavePrintSetting.method), 0);
 
     QVERIFY(WidgetDriver::click(&page, "pbSave"));
-    QCOMPARE(m_office->requestsFor("savePrintSetting").last().paramsObject().value("NowPrint").toString(), isPrint);
+    QCOMPARE(m_office->requestsFor(wire::request::SavePrintSetting.method).last().paramsObject().value("NowPrint").toString(),
+             isPrint);
     QVERIFY(WidgetDriver::click(&page, "pbIsPrint"));
     QVERIFY(WidgetDriver::click(&page, "pbSave"));
-    const QJsonObject saved = m_office->requestsFor("savePrintSetting").last().paramsObject();
+    const QJsonObject saved = m_office->requestsFor(wire::request::SavePrintSetting.method).last().paramsObject();
     QCOMPARE(saved.value("NowPrint").toString(), savedIsPrint);
     QCOMPARE(saved.value("WidthType").toString(), width);
     QVERIFY(!saved.contains("TopTitle"));
@@ -179,11 +181,11 @@ void TestPrintSetting::loadedRecords()
 
 void TestPrintSetting::saveAfterAFailedLoad()
 {
-    m_office->onFailure("getSettingByUserIdAndType", "系统繁忙");
+    m_office->onFailure(wire::request::GetSettingByUserIdAndType.method, "系统繁忙");
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
     QVERIFY(WidgetDriver::click(&page, "pbSave"));
-    QCOMPARE(m_office->requestsFor("savePrintSetting").first().paramsObject(),
+    QCOMPARE(m_office->requestsFor(wire::request::SavePrintSetting.method).first().paramsObject(),
              (QJsonObject{{"NowPrint", "1"}, {"PrintName", ""}, {"PrintIP", "1"}, {"WidthType", "1"},
                           {"ContactId", "c-001"}, {"SOBId", "sob-001"}, {"UserId", "u-1001"}, {"ClientType", "1"}}));
 }
@@ -193,9 +195,9 @@ void TestPrintSetting::saveNotices_data()
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("text true") << QJsonObject{{"IsSuccess", "true"}} << 1 << "打印设置保存成功";
-    QTest::newRow("failure") << QJsonObject{{"IsSuccess", "false"}, {"Message", "打印设置无效"}} << 3 << "打印设置无效";
-    QTest::newRow("JSON true") << QJsonObject{{"IsSuccess", true}, {"Message", ""}} << 3 << "打印设置保存失败";
+    QTest::newRow("text true") << QJsonObject{{wire::SuccessKey, "true"}} << 1 << "打印设置保存成功";
+    QTest::newRow("failure") << wire::failure(QStringLiteral("打印设置无效")) << 3 << "打印设置无效";
+    QTest::newRow("JSON true") << QJsonObject{{wire::SuccessKey, true}, {wire::MessageKey, ""}} << 3 << "打印设置保存失败";
     QTest::newRow("no reply") << QJsonObject{} << 3 << "打印设置保存失败";
 }
 
@@ -204,8 +206,8 @@ void TestPrintSetting::saveNotices()
     QFETCH(QJsonObject, reply);
     QFETCH(int, kind);
     QFETCH(QString, text);
-    m_office->on("getSettingByUserIdAndType", settingReply({{"NowPrint", 1}, {"WidthType", 1}}));
-    m_office->on("savePrintSetting", reply);
+    m_office->on(wire::request::GetSettingByUserIdAndType.method, settingReply({{"NowPrint", 1}, {"WidthType", 1}}));
+    m_office->on(wire::request::SavePrintSetting.method, reply);
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
     QVERIFY(WidgetDriver::click(&page, "pbSave"));
@@ -229,7 +231,7 @@ void TestPrintSetting::testPageUsesWhatThePageShows()
     QFile(usb).open(QIODevice::WriteOnly);
     setPrinters({usb}, {}, {});
     // Saved as 58 mm with printing off; the page shows another width before any save.
-    m_office->on("getSettingByUserIdAndType",
+    m_office->on(wire::request::GetSettingByUserIdAndType.method,
                  settingReply({{"NowPrint", 2}, {"WidthType", 1}, {"TopTitle", "示例便利店"},
                                {"BottomTitle", "多谢惠顾  欢迎下次再次光临"}}));
     SettingsTree tree;
@@ -248,13 +250,13 @@ void TestPrintSetting::testPageUsesWhatThePageShows()
     QFile f(usb);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(matchesGolden(f.readAll(), golden));
-    QCOMPARE(m_office->count("savePrintSetting"), 0);
+    QCOMPARE(m_office->count(wire::request::SavePrintSetting.method), 0);
     QVERIFY(m_dialogs->alerts.isEmpty());
 }
 
 void TestPrintSetting::noPrinterForTheTestPage()
 {
-    m_office->on("getSettingByUserIdAndType", settingReply({{"NowPrint", 1}, {"WidthType", 1}}));
+    m_office->on(wire::request::GetSettingByUserIdAndType.method, settingReply({{"NowPrint", 1}, {"WidthType", 1}}));
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
     // The job reports to the page from its own thread: every report is a queued call.
@@ -311,7 +313,8 @@ void TestPrintSetting::chosenSettingsComeBackFromTheEmbeddedBackOffice()
 
 void TestPrintSetting::pickerMarksThePagePrinter()
 {
-    m_office->on("getSettingByUserIdAndType", settingReply({{"WidthType", 1}, {"PrintName", "前台小票机"}}));
+    m_office->on(wire::request::GetSettingByUserIdAndType.method,
+                 settingReply({{"WidthType", 1}, {"PrintName", "前台小票机"}}));
     m_spooler->printers = QStringList{"前台小票机", "前台小票机", "Receipt", "receipt", "前台"};
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
@@ -385,7 +388,7 @@ void TestPrintSetting::pickerWithoutAPageStillChooses()
 void TestPrintSetting::pickerCloseButtonChoosesNothing()
 {
     m_spooler->printers = QStringList{"A"};
-    m_office->on("getSettingByUserIdAndType", settingReply({{"WidthType", 1}, {"PrintName", "Z"}}));
+    m_office->on(wire::request::GetSettingByUserIdAndType.method, settingReply({{"WidthType", 1}, {"PrintName", "Z"}}));
     SettingsTree tree;
     PrintSettingForm page(tree.widMain);
     QVERIFY(WidgetDriver::click(&page, "pbshowprinter"));
@@ -394,7 +397,7 @@ void TestPrintSetting::pickerCloseButtonChoosesNothing()
     QVERIFY(WidgetDriver::click(picker, "pbclose"));
     QVERIFY(WidgetDriver::waitFor([&] { return picker.isNull(); }));
     QCOMPARE(page.findChild<QLineEdit *>("txPrintName")->text(), QString("Z"));
-    QCOMPARE(m_office->count("savePrintSetting"), 0);
+    QCOMPARE(m_office->count(wire::request::SavePrintSetting.method), 0);
 }
 
 void TestPrintSetting::screenshots()
@@ -402,7 +405,7 @@ void TestPrintSetting::screenshots()
     const QString dir = qEnvironmentVariable("CASHIER_SHOTS_DIR");
     if (dir.isEmpty())
         QSKIP("CASHIER_SHOTS_DIR not set");
-    m_office->on("getSettingByUserIdAndType",
+    m_office->on(wire::request::GetSettingByUserIdAndType.method,
                  settingReply({{"NowPrint", 1}, {"WidthType", 1}, {"PrintName", "前台小票机"}}));
     m_spooler->printers = QStringList{"HP-LaserJet-M1136", "前台小票机", "Kitchen-80"};
     SettingsTree tree;

@@ -7,6 +7,7 @@
 #include "PrintFixture.h"
 #include "ScriptedBackOffice.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -194,8 +195,9 @@ void TestPrintTransports::unopenableUsbFallsThroughToCups()
     QCOMPARE(m_spooler->jobs().first().printer, QString("Receipt"));
     QCOMPARE(noPrinter.count(), 0);
     // The template was asked for by the print thread, not the window's.
-    QCOMPARE(m_office->requestsFor("getPrintTemplate").size(), 1);
-    QCOMPARE(m_office->requestsFor("getPrintTemplate").first().thread, static_cast<QThread *>(&print));
+    QCOMPARE(m_office->requestsFor(wire::request::GetPrintTemplate.method).size(), 1);
+    QCOMPARE(m_office->requestsFor(wire::request::GetPrintTemplate.method).first().thread,
+             static_cast<QThread *>(&print));
 }
 
 void TestPrintTransports::offlineUsbPrinterTimesOut()
@@ -347,7 +349,7 @@ void TestPrintTransports::jobShapes()
     print.start();
     QVERIFY(print.wait(10000));
     QCOMPARE(kinds(m_spooler->jobs()), chunks);
-    QCOMPARE(m_office->count("getPrintTemplate"), templateRequests);
+    QCOMPARE(m_office->count(wire::request::GetPrintTemplate.method), templateRequests);
     if (QTest::currentDataTag() == QLatin1String("unknown bill type prints blank"))
         QCOMPARE(m_spooler->jobs().first().data, QByteArray("\n\n"));
 }

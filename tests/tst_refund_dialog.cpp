@@ -7,6 +7,7 @@
 #include "SaleReturn/SaleReturnCheckOutRules.h"
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -162,7 +163,7 @@ void TestRefundDialog::readsOnlyItsRequest()
     QCOMPARE(desk.refunds.size(), 1);
     QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), 1.0);
     QCOMPARE(desk.refunds.first().value("ReceAmt").toDouble(), 1.0);
-    QCOMPARE(desk.counter.office.count("querySaleDetail"), 0);
+    QCOMPARE(desk.counter.office.count(wire::request::QuerySaleDetail.method), 0);
 
     // No figures of the bill: what it paid is what it has left, tender by tender.
     RefundDesk older;
@@ -178,7 +179,7 @@ void TestRefundDialog::readsOnlyItsRequest()
     QCOMPARE(older.refunds.size(), 1);
     QCOMPARE(older.refunds.first().value("CashAmt").toDouble(), 5.0);
     QCOMPARE(older.refunds.first().value("BankAmt").toDouble(), 7.0);
-    QCOMPARE(older.counter.office.count("querySaleDetail"), 0);
+    QCOMPARE(older.counter.office.count(wire::request::QuerySaleDetail.method), 0);
 }
 
 // The bill's earlier refunds per tender, where the request carries them: each tender gives
@@ -258,7 +259,7 @@ void TestRefundDialog::unknownRefundsHoldEachTenderToItsShare()
     QCOMPARE(desk.refunds.size(), 1);
     QCOMPARE(desk.refunds.first().value("CashAmt").toDouble(), 2.5);
     QCOMPARE(desk.refunds.first().value("BankAmt").toDouble(), 3.5);
-    QCOMPARE(desk.counter.office.count("querySaleDetail"), 0);
+    QCOMPARE(desk.counter.office.count(wire::request::QuerySaleDetail.method), 0);
 }
 
 // 张敏's bill paid cash 10.00, card 13.00 and 10.00 from stored value: each tender comes back

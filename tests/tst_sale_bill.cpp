@@ -10,6 +10,7 @@
 #include "Sale/TableModelFactory.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -747,7 +748,7 @@ void TestSaleBill::paymentKeys()
     QCOMPARE(posted.value("payType").toString(), QStringLiteral("12"));
     QCOMPARE(posted.value("ProductCount").toDouble(), 3.5);
     QCOMPARE(posted.value("FullReduAmt").toDouble(), 10.0);
-    QCOMPARE(posted.value("ClientBillKey").toString(), QStringLiteral("key-1"));
+    QCOMPARE(posted.value(wire::BillKey).toString(), QStringLiteral("key-1"));
 }
 
 void TestSaleBill::memberFigures_data()
@@ -801,9 +802,10 @@ void TestSaleBill::memberFigures()
 void TestSaleBill::saveReplyKeys()
 {
     const QJsonObject posted{{"Type", 2}, {"TotalPoints", 9}, {"ClientId", "m-1"}};
-    const QJsonObject reply{{"IsSuccess", "true"},
-                            {"Data", QJsonObject{{"SaleId", "s-1"}, {"SaleNo", "XS202612120001"},
-                                                 {"CreateDate", "2026-12-12T18:30:05"}}}};
+    const QJsonObject reply{{wire::SuccessKey, "true"},
+                            {wire::DataKey, QJsonObject{{wire::SaleDocument.idKey, "s-1"},
+                                                        {wire::SaleDocument.numberKey, "XS202612120001"},
+                                                        {"CreateDate", "2026-12-12T18:30:05"}}}};
     const QJsonObject payment{{"RemainPreAmt", 30.0}, {"RemainArrears", 0.0}, {"payType", "3"}};
     const QJsonObject saved = SaleBill::withSaveReply(posted, reply, payment, 50.0, "4", "120", "VIP01");
     QCOMPARE(saved.value("Type").toInt(), 2);

@@ -10,6 +10,7 @@
 #include "SaleCounter.h"
 #include "ScriptedDialogs.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -62,15 +63,18 @@ void TestSaleLines::init()
                    {"1002", SaleCounter::plainProduct("p2", "1002", 5.0)},
                    {"1003", SaleCounter::plainProduct("p3", "1003", 8.0, false)}};
     ScriptedBackOffice &office = m_counter->office;
-    office.onCall("queryProductByBarCode", [this](const ScriptedBackOffice::Request &r) {
+    office.onCall(wire::request::QueryProductByBarCode.method, [this](const ScriptedBackOffice::Request &r) {
         const QJsonObject row = m_catalogue.value(r.paramsObject().value("BarCode").toString());
         return StringUtil::QJsonToQString(
-            QJsonObject{{"IsSuccess", "true"}, {"Data", row.isEmpty() ? QJsonArray() : QJsonArray{row}}, {"Message", ""}});
+            QJsonObject{{wire::SuccessKey, "true"},
+                        {wire::DataKey, row.isEmpty() ? QJsonArray() : QJsonArray{row}},
+                        {wire::MessageKey, ""}});
     });
-    office.onCall("queryProductDiscountNew", [](const ScriptedBackOffice::Request &) {
-        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", SaleCounter::plainRule()}});
+    office.onCall(wire::request::QueryProductDiscountNew.method, [](const ScriptedBackOffice::Request &) {
+        return StringUtil::QJsonToQString(
+            QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, SaleCounter::plainRule()}});
     });
-    office.onSuccess("queryProductCanPointMain", true);
+    office.onSuccess(wire::request::QueryProductCanPointMain.method, true);
     AppProperty::IsAdmin = true;
     AppProperty::TICKETLIST.clear();
     QVERIFY(SaleCounter::openSale(m_sale));

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "SaleReturn/SaleReturnRules.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,6 +13,9 @@
 #include <QtTest>
 
 using namespace SaleReturnRules;
+
+// What a bill was due, under its document's amount key.
+static constexpr const char *BillDue = wire::SaleDocument.amountKey;
 
 // The return window's whole-bill box as the cashier typed it, no bill's figure behind it.
 static DiscountBox typedBox(int type, const QString &text)
@@ -391,7 +395,7 @@ void TestSaleReturnRules::refundRecord()
                  qPrintable(it.key() + ": " + record.value(it.key()).toVariant().toString()));
     QCOMPARE(record.value("ClientRemainAmt").toDouble(), 7.0);
     QCOMPARE(record.contains("RemainPreAmt"), tenders.contains('3'));
-    QCOMPARE(record.value("FAReceAmt").toDouble(), 100.0);
+    QCOMPARE(record.value(wire::ReturnDocument.amountKey).toDouble(), 100.0);
 }
 
 void TestSaleReturnRules::memberAccountAfterARefund_data()
@@ -569,7 +573,7 @@ void TestSaleReturnRules::soldLinesTakeWhatTheBillSays()
 
     // What a bill took: its amount due; without, its tenders; without those, its lines less
     // its discount and full reduction.
-    QCOMPARE(billTook(QJsonObject{{"FAReceAmt", 71.79}, {"CashAmt", 80}}), 71.79);
+    QCOMPARE(billTook(QJsonObject{{BillDue, 71.79}, {"CashAmt", 80}}), 71.79);
     QCOMPARE(billTook(QJsonObject{{"CashAmt", 5}, {"BankAmt", "7"}}), 12.0);
     QCOMPARE(billTook(QJsonObject{{"ProductList", QJsonArray{colas}}, {"DiscountRate", 90}}), 27.0);
     QCOMPARE(billTook(QJsonObject{{"ProductList", QJsonArray{colas}}, {"FavAmt", "5.00"}, {"FullReduAmt", 1}}), 24.0);
@@ -824,18 +828,18 @@ void TestSaleReturnRules::lastPartTakesWhatIsLeftOfTheBill()
 void TestSaleReturnRules::whatABillTookAndWhatWasOwed()
 {
     // Left on the account: 2.00 due, nothing handed over (a change of -2).
-    const QJsonObject onAccount{{"FAReceAmt", 2}, {"ReceAmt", 0}, {"CashAmt", 0}, {"GivechangeAmt", -2}};
+    const QJsonObject onAccount{{BillDue, 2}, {"ReceAmt", 0}, {"CashAmt", 0}, {"GivechangeAmt", -2}};
     QCOMPARE(billTook(onAccount), 2.0);
     QCOMPARE(billOwed(onAccount), 2.0);
     QJsonObject noReceived = onAccount;
     noReceived.remove("ReceAmt");
     QCOMPARE(billOwed(noReceived), 2.0);
     // Half paid; paid in full with change; paid in full.
-    QCOMPARE(billOwed(QJsonObject{{"FAReceAmt", 5}, {"ReceAmt", 3}, {"CashAmt", 3}}), 2.0);
-    QCOMPARE(billOwed(QJsonObject{{"FAReceAmt", 8}, {"ReceAmt", 8}, {"CashAmt", 8}, {"GivechangeAmt", 2}}), 0.0);
-    QCOMPARE(billOwed(QJsonObject{{"FAReceAmt", 17.95}, {"CashAmt", 17.95}}), 0.0);
+    QCOMPARE(billOwed(QJsonObject{{BillDue, 5}, {"ReceAmt", 3}, {"CashAmt", 3}}), 2.0);
+    QCOMPARE(billOwed(QJsonObject{{BillDue, 8}, {"ReceAmt", 8}, {"CashAmt", 8}, {"GivechangeAmt", 2}}), 0.0);
+    QCOMPARE(billOwed(QJsonObject{{BillDue, 17.95}, {"CashAmt", 17.95}}), 0.0);
 
-    const SoldBill b = soldBill(QJsonObject{{"FAReceAmt", 12}, {"ReceAmt", 12}, {"CashAmt", 5}, {"BankAmt", 7},
+    const SoldBill b = soldBill(QJsonObject{{BillDue, 12}, {"ReceAmt", 12}, {"CashAmt", 5}, {"BankAmt", 7},
                                             {"TotalPoints", 1}, {"RefundedCashAmt", 2}, {"RefundedBankAmt", "3"},
                                             {"RefundedPreAmt", 0}, {"CashAccountId", "c"}, {"BankAccountId", "b"}});
     QCOMPARE(b.took, 12.0);
@@ -844,14 +848,14 @@ void TestSaleReturnRules::whatABillTookAndWhatWasOwed()
     QVERIFY(b.refundedKnown);
     QCOMPARE(b.refundedBank, 3.0);
     // Without the per-tender refunds (a back office that does not send them): not known.
-    QVERIFY(!soldBill(QJsonObject{{"FAReceAmt", 12}, {"RefundedCashAmt", 2}}).refundedKnown);
+    QVERIFY(!soldBill(QJsonObject{{BillDue, 12}, {"RefundedCashAmt", 2}}).refundedKnown);
     // What earlier returns cleared of the member's debt on it: where the office says so only.
     QVERIFY(!b.refundedOwed);
-    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}, {"ReceAmt", 9}, {"RefundedOwedAmt", "1.5"}}).refundedOwed,
+    QCOMPARE(soldBill(QJsonObject{{BillDue, 12}, {"ReceAmt", 9}, {"RefundedOwedAmt", "1.5"}}).refundedOwed,
              std::optional<double>(1.5));
     // A bill that says it gave no points gives none back; one that does not say is worked out.
-    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}, {"TotalPoints", 0}}).points, 0.0);
-    QCOMPARE(soldBill(QJsonObject{{"FAReceAmt", 12}}).points, -1.0);
+    QCOMPARE(soldBill(QJsonObject{{BillDue, 12}, {"TotalPoints", 0}}).points, 0.0);
+    QCOMPARE(soldBill(QJsonObject{{BillDue, 12}}).points, -1.0);
     // What earlier returns gave back: the tenders' figures where the bill says them (an
     // earlier part refunded below what its lines took leaves the rest), else its lines'.
     const QJsonArray colas{soldLine("c", 4, 3, 12)};

@@ -10,6 +10,7 @@
 #include "SaleCounter.h"
 #include "ScriptedDialogs.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -23,6 +24,11 @@
 #include <memory>
 
 namespace {
+
+// What a scan asks the office: the rows of a code, a row's price rule, whether it earns points.
+constexpr const wire::KnownRequest &ByBarCode = wire::request::QueryProductByBarCode;
+constexpr const wire::KnownRequest &PriceRule = wire::request::QueryProductDiscountNew;
+constexpr const wire::KnownRequest &PointFlag = wire::request::QueryProductCanPointMain;
 
 const QString Apple = QStringLiteral("00321");
 const QString AppleLabel = QStringLiteral("200032100500004904");      // 0.500 kg, 4.90
@@ -67,7 +73,8 @@ QJsonObject product(const QString &id, const QString &barCode, const QString &na
 
 QString reply(const QJsonArray &rows)
 {
-    return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", rows}, {"Message", ""}});
+    return StringUtil::QJsonToQString(
+        QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, rows}, {wire::MessageKey, ""}});
 }
 
 const QJsonObject ScaleOn{{"ScaleNO", "20"}, {"RuleCode", "NNNNNEEEEE"}, {"AmtPlace", 2}, {"CountPlace", 3},
@@ -140,14 +147,14 @@ void TestSaleScan::init()
     m_catalogue.clear();
     m_rule = rule(2);
     ScriptedBackOffice &office = m_counter->office;
-    office.onCall("queryProductByBarCode", [this](const ScriptedBackOffice::Request &r) {
+    office.onCall(ByBarCode.method, [this](const ScriptedBackOffice::Request &r) {
         return reply(m_catalogue.value(r.paramsObject().value("BarCode").toString()));
     });
-    office.onCall("queryProductDiscountNew", [this](const ScriptedBackOffice::Request &) {
-        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", m_rule}});
+    office.onCall(PriceRule.method, [this](const ScriptedBackOffice::Request &) {
+        return StringUtil::QJsonToQString(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, m_rule}});
     });
-    office.onSuccess("queryProductCanPointMain", true);
-    office.onSuccess("getScaleConfig", ScaleOn);
+    office.onSuccess(PointFlag.method, true);
+    office.onSuccess(StandIn::ScaleConfig.method, ScaleOn);
     QVERIFY(SaleCounter::openSale(m_sale));
     office.clearRequests();
 }
@@ -222,9 +229,9 @@ void TestSaleScan::failedOrEmptyLookUp()
     QFETCH(QString, banner);
     QFETCH(QString, alert);
     AppProperty::IsManyStores = "1";
-    m_counter->office.onText("queryProductByBarCode", answer);
+    m_counter->office.onText(ByBarCode.method, answer);
     scan("6901234567892");
-    QCOMPARE(m_counter->office.count("queryProductByBarCode"), 1);
+    QCOMPARE(m_counter->office.count(ByBarCode.method), 1);
     QCOMPARE(lines(), 0);
     if (!banner.isEmpty()) {
         QVERIFY(m_dialogs->hasBanner(3, banner));
@@ -244,13 +251,13 @@ void TestSaleScan::chainEditionDoesNotDecode()
     m_catalogue.insert(AppleLabel, {product("chips", AppleLabel, "苹果脆片", 8.8, 20)});
     m_catalogue.insert(Apple, {product("apple", Apple, "红富士苹果", 9.8, 80)});
     scan(AppleLabel);
-    const auto sent = m_counter->office.requestsFor("queryProductByBarCode");
+    const auto sent = m_counter->office.requestsFor(ByBarCode.method);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).paramsObject(),
              QJsonObject({{"BarCode", AppleLabel}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", "c-1"}}));
-    QCOMPARE(sent.at(0).route, QString("Product/QueryProductByBarCode"));
-    QCOMPARE(m_counter->office.count("queryProductCanPointMain"), 0);
-    QCOMPARE(m_counter->office.count("queryProductDiscountNew"), 0);   // the look-up row's own rule
+    QCOMPARE(sent.at(0).route, QString(ByBarCode.route));
+    QCOMPARE(m_counter->office.count(PointFlag.method), 0);
+    QCOMPARE(m_counter->office.count(PriceRule.method), 0);   // the look-up row's own rule
     QCOMPARE(lines(), 1);
     QCOMPARE(cellText(0, 2), QString("苹果脆片"));
     QCOMPARE(cellText(0, 4), QString("1.000"));
@@ -265,12 +272,12 @@ void TestSaleScan::scaleLabelOfOneProduct()
     m_dialogs->clear();
 
     scan(AppleOnlyLabel);
-    const auto sent = m_counter->office.requestsFor("queryProductByBarCode");
+    const auto sent = m_counter->office.requestsFor(ByBarCode.method);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).paramsObject().value("BarCode").toString(), AppleOnlyLabel);
     QCOMPARE(sent.at(1).paramsObject().value("BarCode").toString(), Apple);
-    QCOMPARE(m_counter->office.count("queryProductCanPointMain"), 1);
-    const auto priced = m_counter->office.requestsFor("queryProductDiscountNew");   // "QueryType" 2
+    QCOMPARE(m_counter->office.count(PointFlag.method), 1);
+    const auto priced = m_counter->office.requestsFor(PriceRule.method);   // "QueryType" 2
     QCOMPARE(priced.size(), 1);
     QCOMPARE(priced.at(0).params, QString(R"({"ProductId":"apple","ClientId":"","ContactId":"c-1","BarCode":"00321","UnitId":"apple-u"})"));
     QCOMPARE(lines(), 1);
@@ -282,7 +289,7 @@ void TestSaleScan::scaleLabelOfOneProduct()
 
 void TestSaleScan::amountOnlyLabel()
 {
-    m_counter->office.onSuccess("getScaleConfig", QJsonObject{{"ScaleNO", "20"}, {"RuleCode", "XXXXXEEEEE"},
+    m_counter->office.onSuccess(StandIn::ScaleConfig.method, QJsonObject{{"ScaleNO", "20"}, {"RuleCode", "XXXXXEEEEE"},
                                                               {"AmtPlace", 2}, {"CountPlace", 3}, {"IsOpenScale", true}});
     m_catalogue.insert(Apple, {product("apple", Apple, "红富士苹果", 9.8, 80)});
     scan(AppleLabel);   // amount 4.90 at 9.80 a kilogram, no weight printed
@@ -301,11 +308,11 @@ void TestSaleScan::plainCodeInScaleMode()
 {
     m_catalogue.insert("6901234567892", {product("cola", "6901234567892", "可乐", 3, 50)});
     scan("6901234567892");
-    const auto sent = m_counter->office.requestsFor("queryProductByBarCode");
+    const auto sent = m_counter->office.requestsFor(ByBarCode.method);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).params, sent.at(1).params);
-    QCOMPARE(m_counter->office.count("queryProductCanPointMain"), 1);
-    QCOMPARE(m_counter->office.count("queryProductDiscountNew"), 0);   // "QueryType" 1
+    QCOMPARE(m_counter->office.count(PointFlag.method), 1);
+    QCOMPARE(m_counter->office.count(PriceRule.method), 0);   // "QueryType" 1
     QCOMPARE(lines(), 1);
     QCOMPARE(cellText(0, 12), QString("1"));
 }
@@ -325,14 +332,14 @@ void TestSaleScan::pointsFlagOfScaleRows()
 {
     QFETCH(QString, answer);
     QFETCH(QString, canPoint);
-    m_counter->office.onText("queryProductCanPointMain", answer);
+    m_counter->office.onText(PointFlag.method, answer);
     m_catalogue.insert(Apple, {product("apple", Apple, "红富士苹果", 9.8, 80)});
     scan(AppleOnlyLabel);
-    const auto asked = m_counter->office.requestsFor("queryProductCanPointMain");
+    const auto asked = m_counter->office.requestsFor(PointFlag.method);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).paramsObject(),
              QJsonObject({{"ProductId", "apple"}, {"UnitId", "apple-u"}, {"ContactId", "c-1"}}));
-    QCOMPARE(asked.at(0).route, QString("Product/QueryProduct"));
+    QCOMPARE(asked.at(0).route, QString(PointFlag.route));
     QCOMPARE(cellText(0, 12), canPoint);
     QCOMPARE(m_dialogs->banners.size(), 0);   // a failed points query shows nothing
 }
@@ -342,8 +349,8 @@ void TestSaleScan::chooserClickZeroThenOneAndConfirm()
     m_catalogue.insert(AppleLabel, {product("chips", AppleLabel, "苹果脆片", 8.8, 20)});
     m_catalogue.insert(Apple, {product("apple", Apple, "红富士苹果", 9.8, 80)});
     scan(AppleLabel);
-    QCOMPARE(m_counter->office.count("queryProductByBarCode"), 2);
-    QCOMPARE(m_counter->office.count("queryProductCanPointMain"), 2);   // one per row of each answer
+    QCOMPARE(m_counter->office.count(ByBarCode.method), 2);
+    QCOMPARE(m_counter->office.count(PointFlag.method), 2);   // one per row of each answer
     auto *chooser = m_sale->findChild<EleScale *>();
     QVERIFY(chooser);
     QVERIFY(chooser->isVisible());
@@ -364,7 +371,7 @@ void TestSaleScan::chooserClickZeroThenOneAndConfirm()
     QCOMPARE(cellText(0, 2), QString("红富士苹果"));
     QCOMPARE(cellText(0, 4), QString("0.500"));
     QCOMPARE(cellText(0, 8), QString("4.90"));
-    QCOMPARE(m_counter->office.count("queryProductDiscountNew"), 1);   // the label row: "QueryType" 2
+    QCOMPARE(m_counter->office.count(PriceRule.method), 1);   // the label row: "QueryType" 2
     QCOMPARE(QApplication::focusWidget()->objectName(), QString("scanBarcode"));
     QTRY_COMPARE(text("scanBarcode"), QString());
 }
@@ -405,7 +412,7 @@ void TestSaleScan::scaleStockPreCheck()
     QVERIFY(!m_sale->findChild<EleScale *>());
     QCOMPARE(lines(), 0);
     QCOMPARE(text("scanBarcode"), QString());
-    QCOMPARE(m_counter->office.count("queryProductDiscountNew"), 0);
+    QCOMPARE(m_counter->office.count(PriceRule.method), 0);
 
     // Selling below stock allowed: the label goes on to the cart (whose own test reads the
     // setting again and lets it pass).
@@ -475,7 +482,7 @@ void TestSaleScan::pickerGreyRowAndPickedRecord()
     QCOMPARE(cellText(0, 5), QString("5.50"));
     QCOMPARE(cellText(0, 12), QString("1"));
     // The fourteen-key record asks for its rule ("QueryType" 2) with its own ids.
-    const auto priced = m_counter->office.requestsFor("queryProductDiscountNew");
+    const auto priced = m_counter->office.requestsFor(PriceRule.method);
     QCOMPARE(priced.size(), 1);
     QCOMPARE(priced.at(0).paramsObject(), QJsonObject({{"ProductId", "small"}, {"ClientId", ""}, {"ContactId", "c-1"},
                                                        {"BarCode", "6910000000013"}, {"UnitId", "small-u"}}));
@@ -496,7 +503,7 @@ void TestSaleScan::pickerPointsFlagOnlyOnJsonTrue()
     QFETCH(QString, answer);
     QFETCH(QString, canPoint);
     AppProperty::IsManyStores = "1";
-    m_counter->office.onText("queryProductCanPointMain", answer);
+    m_counter->office.onText(PointFlag.method, answer);
     m_catalogue.insert("6910000000013", {product("large", "6910000000013", "纸杯 大号", 7.5, 10),
                                          product("small", "6910000000013", "纸杯 小号", 5.5, 30)});
     scan("6910000000013");
@@ -504,7 +511,7 @@ void TestSaleScan::pickerPointsFlagOnlyOnJsonTrue()
     QVERIFY(picker);
     QTest::keyClick(picker->findChild<QTableView *>("productTableView"), Qt::Key_Return);
     QTRY_COMPARE(lines(), 1);
-    QCOMPARE(m_counter->office.count("queryProductCanPointMain"), 1);
+    QCOMPARE(m_counter->office.count(PointFlag.method), 1);
     QCOMPARE(cellText(0, 12), canPoint);
 }
 
@@ -521,7 +528,7 @@ void TestSaleScan::sameCodeTwiceMerges()
     QCOMPARE(cellText(0, 9), QString());
     QCOMPARE(text("totalAmt"), QString("6.00"));
     QCOMPARE(text("totalCount"), QString("2.000"));
-    QCOMPARE(m_counter->office.count("queryProductDiscountNew"), 0);   // a merge asks for no rule
+    QCOMPARE(m_counter->office.count(PriceRule.method), 0);   // a merge asks for no rule
     scan("6901234567809");   // the same product under another barcode: a line of its own
     QCOMPARE(lines(), 2);
     QCOMPARE(cellText(1, 0), QString("2"));
@@ -619,7 +626,7 @@ void TestSaleScan::couponBoundLine()
 
 void TestSaleScan::failedPriceRuleAddsNothing()
 {
-    m_counter->office.onFailure("queryProductDiscountNew", "无此商品");
+    m_counter->office.onFailure(PriceRule.method, "无此商品");
     m_catalogue.insert(Apple, {product("apple", Apple, "红富士苹果", 9.8, 80)});
     scan(AppleOnlyLabel);
     QVERIFY(m_dialogs->hasBanner(3, "查询商品折扣失败"));
@@ -643,7 +650,7 @@ void TestSaleScan::twoCodesBackToBack()
     QCOMPARE(lines(), 2);
     QCOMPARE(cellText(0, 2), QString("可乐"));
     QCOMPARE(cellText(1, 2), QString("矿泉水"));
-    const auto sent = m_counter->office.requestsFor("queryProductByBarCode");
+    const auto sent = m_counter->office.requestsFor(ByBarCode.method);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(1).paramsObject().value("BarCode").toString(), QString("6902345678903"));
     QTRY_COMPARE(field->text(), QString());

@@ -12,6 +12,7 @@
 #include "TestHome.h"
 #include "UsageLog.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -210,7 +211,7 @@ void TestStartup::sellingWindowStart()
     AppProperty::userLoginInfo->ContactId = QStringLiteral("c-1");
     AppProperty::userLoginInfo->ContactName = QStringLiteral("一号店");
     AppProperty::userLoginInfo->SOBState = QStringLiteral("1");
-    setting.office.onSuccess(QStringLiteral("insertLogo"), QJsonValue());
+    setting.office.onSuccess(StandIn::InsertLogo.method, QJsonValue());
 
     Sale sale(nullptr);
     QCOMPARE(sale.objectName(), QStringLiteral("Sale"));
@@ -221,7 +222,7 @@ void TestStartup::sellingWindowStart()
     QCOMPARE(scan->placeholderText(), QStringLiteral("扫描条形码"));
     QCOMPARE(scan->maxLength(), 100);
     QVERIFY(AppProperty::staticLogicDataDB);
-    QCOMPARE(setting.office.count(QStringLiteral("insertLogo")), 1);
+    QCOMPARE(setting.office.count(StandIn::InsertLogo.method), 1);
 
     // The constructor leaves the keyboard focus in the barcode field.
     QCOMPARE(sale.focusWidget(), scan);

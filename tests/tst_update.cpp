@@ -10,6 +10,7 @@
 #include "SourceTree.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -310,8 +311,8 @@ void TestUpdate::endToEnd()
     ScriptedDialogs dialogs;
     dialogs.queueConfirmAnswer(1);
     EmbeddedOffice office(home.filePath(QStringLiteral("office")));
-    office.office().post(QStringLiteral("WSModule"), QStringLiteral("getVersion"), QStringLiteral("{}"),
-                         QStringLiteral("Version/GetVersion"));   // seeds the database
+    office.office().post(StandIn::Service, StandIn::GetVersion.method, QStringLiteral("{}"),
+                         StandIn::GetVersion.route);   // seeds the database
 
     // What the back office offers: the demo installer and its digest; the file it serves
     // is the demo installer itself or a tampered copy.

@@ -2,6 +2,7 @@
 
 #include "MoneyRules/CheckoutMath.h"
 #include "PayDialogDriver.h"
+#include "Wire.h"
 
 #include <QJsonValue>
 #include <QSet>
@@ -180,7 +181,7 @@ QStringList Tally::sale(const QString &saleNo, const Screen &shown, const QJsonO
 {
     QStringList faults;
     const Tenders t = bookedTenders(booked);
-    const qint64 due = bookedCents(booked, "FAReceAmt");
+    const qint64 due = bookedCents(booked, wire::SaleDocument.amountKey);
     const qint64 paid = bookedCents(booked, "ReceAmt");
     const QString head = QStringLiteral("sale %1 (the dialog showed \"%2\", due %3, change %4)")
                              .arg(saleNo, shown.text, money(shown.due), money(shown.change));
@@ -212,15 +213,16 @@ void Tally::knowBill(const QString &saleNo, const QJsonObject &booked, bool memb
 {
     Bill &b = m_bills[saleNo];
     b = Bill();
-    b.took = bookedCents(booked, "FAReceAmt");
+    b.took = bookedCents(booked, wire::SaleDocument.amountKey);
     b.owed = member ? qMax<qint64>(0, b.took - bookedCents(booked, "ReceAmt")) : 0;
     b.paid = bookedTenders(booked);
     for (const QJsonObject &r : returns) {
-        const qint64 due = bookedCents(r, "FAReceAmt");
+        const qint64 due = bookedCents(r, wire::ReturnDocument.amountKey);
         b.refunded += bookedTenders(r);
         b.returned += due;
         b.cleared += qMin(qMax<qint64>(0, due - bookedCents(r, "ReceAmt")), b.owed - b.cleared);
-        b.returns << QStringLiteral("%1 %2 (before the day)").arg(r.value(QStringLiteral("ReturnNo")).toString(), money(due));
+        b.returns << QStringLiteral("%1 %2 (before the day)")
+                         .arg(r.value(QLatin1String(wire::ReturnDocument.numberKey)).toString(), money(due));
     }
 }
 
@@ -229,9 +231,9 @@ QStringList Tally::refund(const QString &saleNo, const Screen &shown, const QJso
 {
     QStringList faults;
     const Tenders t = bookedTenders(booked);
-    const qint64 due = bookedCents(booked, "FAReceAmt");
+    const qint64 due = bookedCents(booked, wire::ReturnDocument.amountKey);
     const qint64 paid = bookedCents(booked, "ReceAmt");
-    const QString returnNo = booked.value(QStringLiteral("ReturnNo")).toString();
+    const QString returnNo = booked.value(QLatin1String(wire::ReturnDocument.numberKey)).toString();
     const QString head = QStringLiteral("return %1 of %2 (the dialog showed \"%3\", due %4)")
                              .arg(returnNo, saleNo.isEmpty() ? QStringLiteral("no bill") : saleNo, shown.text,
                                   money(shown.due));
