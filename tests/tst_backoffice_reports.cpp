@@ -715,7 +715,7 @@ void TestBackOfficeReports::saleAndReturnDetail()
     d = reply.value(wire::DataKey).toObject();
     QCOMPARE(d.value("BillType").toInt(), 2);
     QCOMPARE(d.value("TotalAmt").toDouble(), 2.5);
-    QVERIFY(d.value("RelateBillNo").toString().startsWith("XS"));
+    QVERIFY(d.value("RelateBillNo").toString().startsWith(QLatin1String(wire::SaleDocument.prefix)));
 }
 
 void TestBackOfficeReports::noticesPerStore()

@@ -280,7 +280,7 @@ public:
         PendingBills ledger(this->ledger());
         PendingBills::Entry e;
         e.key = bill.value(wire::BillKey).toString();
-        e.kind = QStringLiteral("sale");
+        e.kind = QString::fromLatin1(wire::SaleDocument.name);
         e.document = bill;
         QVERIFY(ledger.acknowledge(e, reply));
     }
@@ -370,7 +370,8 @@ struct RefusedDay
                 "member 8800001 张敏", QStringLiteral("\t%1 (储值卡 %1)\t").arg(price), "cause 会员储值卡余额不足"});
 
         // A top-up dated past the office's clock, with the number the till printed on it.
-        const QString printed = "CZ" + QDate::currentDate().addDays(1).toString("yyyyMMdd") + "0007";
+        const QString printed =
+            wire::printedNumber(wire::TopUpDocument, QDate::currentDate().addDays(1).toString("yyyyMMdd"), 7);
         QJsonObject topUp{{"ContactId", Store}, {"SOBId", first.sobId}, {"CreateUserId", first.userId},
                           {"DeviceId", first.deviceId}, {"ClientId", member}, {"AmtCurReceive", 10}, {"FavAmt", 2},
                           {"TopUpType", 4}, {wire::ReceiveKey, newKey()}, {wire::SettleTimeKey, tomorrow},

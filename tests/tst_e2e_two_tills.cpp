@@ -48,6 +48,8 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
+#include "WireLedger.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -158,7 +160,7 @@ public:
         };
         say({{"event", "ready"},
              {"home", m_home.path()},
-             {"ledger", m_home.filePath(QStringLiteral("assets/pending_bills.db"))}});
+             {"ledger", m_home.filePath(QString::fromLatin1(wire::ledger::FilePath))}});
         QByteArray line;
         while (readLine(&line)) {
             const QJsonObject command = parse(line);
@@ -1829,13 +1831,13 @@ void TestE2eTwoTills::aRestoreGivesBackWhatTheTillsPrinted()
     QString third = printed3.first().toString();
     // A save that outlasts the till's wait is kept and booked by its next round under a number
     // of the office's: the books' newest bill, only till 3 selling.
-    if (!third.startsWith(QLatin1String("XS"))) {
+    if (!third.startsWith(QLatin1String(wire::SaleDocument.prefix))) {
         r = three.ask(QJsonObject{{"do", "keptSent"}});
         QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
         third = books.value("SELECT sale_no FROM sale_bill ORDER BY create_date DESC, sale_no DESC LIMIT 1", {})
                     .toString();
     }
-    QVERIFY2(third.startsWith(QLatin1String("XS")) && !receipts.contains(third), qPrintable(third));
+    QVERIFY2(third.startsWith(QLatin1String(wire::SaleDocument.prefix)) && !receipts.contains(third), qPrintable(third));
     QCOMPARE(held(third), 1);
     QCOMPARE(books.value("SELECT count(*) FROM sale_bill WHERE sale_no NOT LIKE '__DEMO%'").toInt(), 6);
 
@@ -1902,7 +1904,7 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     const auto sell = [this](TillProcess &till, const QString &goods, int count, const char *cash) {
         const QJsonArray receipts = cashSale(till, goods, count, cash).value("receipts").toArray();
         QString number = receipts.isEmpty() ? QString() : receipts.last().toString();
-        if (!number.isEmpty() && !number.startsWith(QLatin1String("XS"))) {
+        if (!number.isEmpty() && !number.startsWith(QLatin1String(wire::SaleDocument.prefix))) {
             const QString sent = ok(till.ask(QJsonObject{{"do", "keptSent"}}));
             if (!sent.isEmpty())
                 // Why the kept bill stayed, and what the till said meanwhile.
@@ -1939,7 +1941,7 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     QVERIFY2(ok(in3).isEmpty(), qPrintable(ok(in3)));
     printed << sell(*three, Water, 3, "6");
     for (const QString &number : qAsConst(printed))
-        QVERIFY2(number.startsWith(QLatin1String("XS")), qPrintable(printed.join(QLatin1Char(' '))));
+        QVERIFY2(number.startsWith(QLatin1String(wire::SaleDocument.prefix)), qPrintable(printed.join(QLatin1Char(' '))));
 
     // The server stopped for the restore; till 1 keeps a bill meanwhile.
     QVERIFY(server->terminate(&code));
@@ -1975,14 +1977,14 @@ void TestE2eTwoTills::aRestoreWithOneTillSellingAndOneOff()
     QVERIFY(WidgetDriver::waitFor([&] { return !keptBill().isEmpty(); }, 60000));
     const QVariantList kept = keptBill();
     const QString keptNo = kept.value(0).toString();
-    QVERIFY2(keptNo.startsWith(QLatin1String("XS")), qPrintable(keptNo));
+    QVERIFY2(keptNo.startsWith(QLatin1String(wire::SaleDocument.prefix)), qPrintable(keptNo));
     QVERIFY2(kept.value(1).toLongLong()
                  > books.value("SELECT book_seq FROM sale_bill WHERE sale_no = ?", {printed.at(2)}).toLongLong(),
              qPrintable(keptNo + QLatin1Char(' ') + printed.join(QLatin1Char(' '))));
     QString next = sell(*one, Water, 1, "2");
     // A save that outlasts the till's wait on a loaded machine is kept and booked by the next
     // round under a number of its own: the books' newest bill, only till 1 selling.
-    if (!next.startsWith(QLatin1String("XS"))) {
+    if (!next.startsWith(QLatin1String(wire::SaleDocument.prefix))) {
         r = one->ask(QJsonObject{{"do", "keptSent"}});
         QVERIFY2(ok(r).isEmpty(), qPrintable(ok(r)));
         next = books.value("SELECT sale_no FROM sale_bill ORDER BY create_date DESC, sale_no DESC LIMIT 1", {})

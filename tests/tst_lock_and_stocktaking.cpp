@@ -9,6 +9,7 @@
 #include "SobStateAlert.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -253,17 +254,17 @@ void TestLockAndStocktaking::stocktakingNotice()
     TestHome home;
     ScriptedBackOffice office;
     office.install();
-    office.onText(QStringLiteral("clearDB"), reply);
+    office.onText(wire::request::ClearDB.method, reply);
     auto *notice = new SobStateAlert(m_sale);
     notice->setWindowModality(Qt::WindowModal);
     notice->setWindowFlags(Qt::FramelessWindowHint);
     notice->show();
     QCOMPARE(notice->parentWidget(), m_sale);
     QVERIFY(WidgetDriver::click(notice, button));
-    QCOMPARE(office.count(QStringLiteral("clearDB")), 1);
-    const auto request = office.requestsFor(QStringLiteral("clearDB")).first();
-    QCOMPARE(request.service, QStringLiteral("WSLuaDB"));
-    QCOMPARE(request.route, QStringLiteral("Setting/userinfoform"));
+    QCOMPARE(office.count(wire::request::ClearDB.method), 1);
+    const auto request = office.requestsFor(wire::request::ClearDB.method).first();
+    QCOMPARE(request.service, QString::fromLatin1(wire::request::ClearDB.service));
+    QCOMPARE(request.route, QString::fromLatin1(wire::request::ClearDB.route));
     QCOMPARE(request.params, QString());
     QCOMPARE(office.requests().size(), 1);
     QCOMPARE(home.restarts(), 1);

@@ -4,6 +4,7 @@
 #include "AppProperty.h"
 #include "Report/ReportRules.h"
 #include "Shift/ShiftFigures.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -95,10 +96,10 @@ void TestShiftReportRules::unreadableSummaries_data()
         o.insert(key, v);
         return QJsonValue(o);
     };
-    QTest::newRow("no record") << QJsonValue(QJsonValue::Undefined) << "Data";
-    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "Data";
-    QTest::newRow("text") << QJsonValue("abc") << "Data";
-    QTest::newRow("flipped") << QJsonValue(QJsonArray{cash}) << "Data";
+    QTest::newRow("no record") << QJsonValue(QJsonValue::Undefined) << wire::DataKey;
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null) << wire::DataKey;
+    QTest::newRow("text") << QJsonValue("abc") << wire::DataKey;
+    QTest::newRow("flipped") << QJsonValue(QJsonArray{cash}) << wire::DataKey;
     QTest::newRow("no cash") << QJsonValue(QJsonObject{{"BankAmt", 1}}) << "CashAmt";
     QTest::newRow("cash 1e308") << with("CashAmt", 1e308) << "CashAmt";
     QTest::newRow("cash NaN") << with("CashAmt", "NaN") << "CashAmt";
@@ -120,7 +121,7 @@ void TestShiftReportRules::unreadableSummaries()
     const Summary s = readSummary(data);
     QCOMPARE(s.unreadable, unreadable);
     QCOMPARE(s.loaded, unreadable.isEmpty());
-    const QJsonObject reply{{"IsSuccess", "true"}};
+    const QJsonObject reply{{wire::SuccessKey, "true"}};
     QCOMPARE(summaryFailure(reply, s).isEmpty(), s.loaded);
     if (!s.loaded) {
         QCOMPARE(s.cash, qint64(0));
@@ -133,7 +134,7 @@ void TestShiftReportRules::unreadableSummaries()
         QVERIFY(p.value("RechargeAmt").isDouble());
     }
     // A failed reply says why: its message, or that the back office was not reached.
-    QCOMPARE(summaryFailure(QJsonObject{{"IsSuccess", "false"}, {"Message", "账套已关闭"}}, s), QStringLiteral("账套已关闭"));
+    QCOMPARE(summaryFailure(wire::failure(QStringLiteral("账套已关闭")), s), QStringLiteral("账套已关闭"));
     QCOMPARE(summaryFailure(QJsonObject{}, s), QStringLiteral("交班数据加载失败，请检查网络后重试"));
     // No answer with the link's cause: the cause, never a bare "check the network".
     QCOMPARE(summaryFailure(QJsonObject{}, s, QStringLiteral("连接后台超时（x）")),
@@ -458,14 +459,15 @@ void TestShiftReportRules::billDetailsRead_data()
     QTest::newRow("sale") << false << bill(saleLine, 1) << "";
     QTest::newRow("return") << true << bill(returnLine, 1) << "";
     QTest::newRow("figures as text") << false << bill(withLine(saleLine, "SalePrice", "3.00"), 1, "CashAmt", "6.00") << "";
-    QTest::newRow("not an object") << false << QJsonValue(QJsonArray()) << "Data";
-    QTest::newRow("null") << false << QJsonValue(QJsonValue::Null) << "Data";
+    QTest::newRow("not an object") << false << QJsonValue(QJsonArray()) << wire::DataKey;
+    QTest::newRow("null") << false << QJsonValue(QJsonValue::Null) << wire::DataKey;
     QTest::newRow("no lines") << false << bill(saleLine, 0) << "";
     QTest::newRow("lines not a list") << false << bill(saleLine, 1, "ProductList", "abc") << "ProductList";
     QTest::newRow("10,000 lines") << false << bill(saleLine, 10000) << "ProductList";
     QTest::newRow("cash 1e308") << false << bill(saleLine, 1, "CashAmt", 1e308) << "CashAmt";
     QTest::newRow("rate NaN") << false << bill(saleLine, 1, "DiscountRate", "NaN") << "DiscountRate";
-    QTest::newRow("amount -1") << false << bill(saleLine, 1, "FAReceAmt", -1) << "FAReceAmt";
+    QTest::newRow("amount -1") << false << bill(saleLine, 1, wire::SaleDocument.amountKey, -1)
+                                 << wire::SaleDocument.amountKey;
     QTest::newRow("left owing on the account") << false << bill(saleLine, 1, "GivechangeAmt", -2) << "";
     QTest::newRow("change NaN") << false << bill(saleLine, 1, "GivechangeAmt", "NaN") << "GivechangeAmt";
     QTest::newRow("line price 1e308") << false << bill(withLine(saleLine, "SalePrice", 1e308), 1) << "SalePrice";

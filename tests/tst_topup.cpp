@@ -641,7 +641,7 @@ void TestTopUp::paidThenSaveFails()
         PendingBills ledger;
         const PendingBills::Entry kept = ledger.entry(key);
         QVERIFY(kept.isValid());
-        QCOMPARE(kept.kind, QStringLiteral("topup"));
+        QCOMPARE(kept.kind, QString::fromLatin1(wire::TopUpDocument.name));
         QCOMPARE(kept.state, PendingBills::State::Open);
         QCOMPARE(kept.document.value("TopUpType"), QJsonValue(4));
     }
