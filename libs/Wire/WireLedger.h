@@ -40,7 +40,8 @@ inline constexpr char WaitingState[] = "waiting";
 inline constexpr char RefusedState[] = "refused";
 inline constexpr char VoidState[] = "void";
 
-// The pending table as its first release made it.
+// The pending table as a new ledger starts it. A file of an earlier release lacks some of its
+// columns, and every file lacks the later ones: the ledger adds each it lacks (AddedColumns).
 inline constexpr char CreatePending[] =
     "CREATE TABLE IF NOT EXISTS pending_bill ("
     " seq INTEGER PRIMARY KEY AUTOINCREMENT, client_key TEXT NOT NULL UNIQUE,"
