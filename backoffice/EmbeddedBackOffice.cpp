@@ -445,7 +445,7 @@ QString EmbeddedBackOffice::Impl::replyOf(const bo::Route &entry, const bo::Answ
         served->outcome = wire::outcomeOf(QLatin1String(entry.method), answer.success, answer.data, answer.message);
         if (answer.success && QLatin1String(entry.service) == QLatin1String(StandIn::Service)
             && QLatin1String(entry.method) == QLatin1String(StandIn::Login.method))
-            served->token = answer.data.toObject().value(QStringLiteral("Token")).toString();
+            served->token = answer.data.toObject().value(QLatin1String(wire::TokenKey)).toString();
     }
     QJsonObject reply;
     if (entry.form == bo::SuccessForm::Boolean)

@@ -253,6 +253,7 @@ void TestWireTexts::texts_data()
     pin("kept keys key", wire::KeptKeysKey, "ClientKeptKeys");
     pin("device retired key", wire::DeviceRetiredKey, "DeviceRetired");
     pin("retired message", wire::RetiredMessage, "本机已停用，请联系管理员");
+    pin("token key", wire::TokenKey, "Token");
     pin("token header key", wire::TokenHeaderKey, "TokenHeader");
 
     // The till's ledger file: a till of an earlier release left it on its disk, and the operator's

@@ -260,7 +260,7 @@ QJsonObject deliveryLogin(Context &c, const Row &store, const Row &sob, const Ro
                        {QStringLiteral("UserName"), t(user, "user_name")},
                        {QStringLiteral("UserLoginName"),
                         employee ? t(store, "merchant_login") + QLatin1Char(':') + userName : userName},
-                       {QStringLiteral("Token"), token},
+                       {QLatin1String(wire::TokenKey), token},
                        {QLatin1String(wire::TokenHeaderKey), QLatin1String(TokenHeader)},
                        {QLatin1String(DeviceRetiredKey), true}};
 }
@@ -342,7 +342,7 @@ Answer userLogin(Context &c)
     record.insert(QStringLiteral("PayPicUrl"), payPictureUrl(c, store));
     // The till's token for every request after this one, bound to the store, the till and
     // the user; the books keep only its digest.
-    record.insert(QStringLiteral("Token"), openSession(c.db, contactId, deviceId, t(user, "user_id")));
+    record.insert(QLatin1String(wire::TokenKey), openSession(c.db, contactId, deviceId, t(user, "user_id")));
     record.insert(QLatin1String(wire::TokenHeaderKey), QLatin1String(TokenHeader));
     record.insert(QStringLiteral("ConsultantName"), t(store, "consultant_name"));
     record.insert(QStringLiteral("ConsultantTel"), t(store, "consultant_tel"));

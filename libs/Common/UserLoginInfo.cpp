@@ -27,7 +27,7 @@ void UserLoginInfo::fillFromLoginData(const QJsonObject &data)
     SobVersion = text("SobVersion");
     ContactLogo = text("ContactLogo");
     PayPicUrl = text("PayPicUrl");
-    Token = text("Token");
+    Token = text(wire::TokenKey);
     TokenHeader = text(wire::TokenHeaderKey);
     ConsultantName = text("ConsultantName");
     ConsultantTel = text("ConsultantTel");

@@ -175,7 +175,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             // The record, and a hash of the password, for an offline login later on. Not the
             // session's token: a secret of this login alone, it is never written to the disk.
             QJsonObject kept = data;
-            kept.remove(QStringLiteral("Token"));
+            kept.remove(QLatin1String(wire::TokenKey));
             kept.remove(QLatin1String(wire::TokenHeaderKey));
             db.exeSQL(QStringLiteral("insert or replace into sys_local_data (login_name, login_data, pwd_hash) "
                                      "values (?, ?, ?)"),

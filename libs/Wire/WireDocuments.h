@@ -42,6 +42,9 @@ inline constexpr char KeptCountKey[] = "ClientKeptCount";
 inline constexpr char KeptKeysKey[] = "ClientKeptKeys";
 inline constexpr char DeviceRetiredKey[] = "DeviceRetired";
 inline constexpr char RetiredMessage[] = "本机已停用，请联系管理员";
+// The login's token, in its answer's "Data": the till sends it with every request after, never
+// keeps it on disk.
+inline constexpr char TokenKey[] = "Token";
 // The name of the header the till sends its login's token in, as the login's answer gives it.
 inline constexpr char TokenHeaderKey[] = "TokenHeader";
 

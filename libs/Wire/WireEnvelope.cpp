@@ -1,5 +1,7 @@
 #include "WireEnvelope.h"
 
+#include "WireDocuments.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -118,7 +120,7 @@ QString tokenOf(const QJsonObject &loginReply)
 {
     if (!ServerReply::isTextOrBoolSuccess(loginReply))
         return QString();
-    return loginReply.value(QLatin1String(DataKey)).toObject().value(QStringLiteral("Token")).toString();
+    return loginReply.value(QLatin1String(DataKey)).toObject().value(QLatin1String(TokenKey)).toString();
 }
 
 } // namespace wire
