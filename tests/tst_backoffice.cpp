@@ -218,7 +218,7 @@ void TestBackOffice::loginRecordAndFirstLogin()
     const QJsonObject first = firstReply.value(wire::DataKey).toObject();
     const QStringList textKeys{"ContactId", "ContactName", "SOBId", "SOBState", "UserId", "DeviceId",
                                "UserName", "UserLoginName", "SobVersion", "ContactLogo", "PayPicUrl",
-                               "Token", wire::TokenHeaderKey, "ConsultantName", "ConsultantTel", "IsManyStores",
+                               wire::TokenKey, wire::TokenHeaderKey, "ConsultantName", "ConsultantTel", "IsManyStores",
                                "OpenKeyboardId"};
     for (const QString &key : textKeys)
         QVERIFY2(first.value(key).isString(), qPrintable(key));

@@ -190,7 +190,7 @@ void TestLoginFlow::sessionTokenIsNotLogged()
     fill(form, QStringLiteral("store001"), QStringLiteral("888888"));
     QJsonObject reply{{wire::SuccessKey, false},
                       {wire::MessageKey, "x"},
-                      {wire::DataKey, QJsonObject{{"ContactId", "c1"}, {"Token", "tok-secret-4711"}}}};
+                      {wire::DataKey, QJsonObject{{"ContactId", "c1"}, {wire::TokenKey, "tok-secret-4711"}}}};
     QStringList logged;
     {
         LogCapture log;

@@ -446,7 +446,7 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
                 .toStdString();
         const auto res = client->Post(pathOf(CheckUpdate).c_str(),
                                      {{wire::RouteHeader, CheckUpdate.route},
-                                      {"X-Auth-Token", login.value("Token").toString().toStdString()}},
+                                      {"X-Auth-Token", login.value(wire::TokenKey).toString().toStdString()}},
                                      body, "application/json");
         return res ? res->status : -1;
     };
@@ -454,7 +454,7 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
     const QJsonObject otherTill = logIn("store001", "888888");
     const QJsonObject otherStore = logIn("branch001", "888888");
     for (const QJsonObject &login : {cashier, otherTill, otherStore}) {
-        QVERIFY(!login.value("Token").toString().isEmpty());
+        QVERIFY(!login.value(wire::TokenKey).toString().isEmpty());
         QCOMPARE(ask(login), 200);
     }
     QString said;
