@@ -1,5 +1,7 @@
 #include "BoQrPicture.h"
 
+#include "WireEnvelope.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,21 +84,21 @@ QString picturesForTheWire(const QString &reply, const QString &dataDir)
     if (!reply.contains(QLatin1String("file:")))
         return reply;
     QJsonObject document = QJsonDocument::fromJson(reply.toUtf8()).object();
-    QJsonObject data = document.value(QStringLiteral("Data")).toObject();
+    QJsonObject data = document.value(QLatin1String(wire::DataKey)).toObject();
     bool changed = false;
     for (const char *key : {"PayPicUrl", "pic_url"}) {
         const QString address = data.value(QLatin1String(key)).toString();
         if (address.isEmpty())
             continue;
-        const QString wire = inlined(address, dataDir);
-        if (wire != address) {
-            data.insert(QLatin1String(key), wire);
+        const QString carried = inlined(address, dataDir);
+        if (carried != address) {
+            data.insert(QLatin1String(key), carried);
             changed = true;
         }
     }
     if (!changed)
         return reply;
-    document.insert(QStringLiteral("Data"), data);
+    document.insert(QLatin1String(wire::DataKey), data);
     return QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
 }
 

@@ -124,7 +124,7 @@ bool succeeded(const QJsonObject &reply)
 
 QString whyNot(const EmbeddedBackOffice::Served &served)
 {
-    const QString message = replyOf(served).value(QStringLiteral("Message")).toString();
+    const QString message = replyOf(served).value(QLatin1String(wire::MessageKey)).toString();
     return served.status == 200 ? message : QStringLiteral("the office answered %1: %2").arg(served.status).arg(message);
 }
 
@@ -403,7 +403,7 @@ Outcome handOver(EmbeddedBackOffice &office, Connection &db, const QString &devi
         const EmbeddedBackOffice::Served counted = login.ask(
             wire::request::QueryTotalSaleDetail,
             {{QStringLiteral("DeviceId"), deviceId}, {QStringLiteral("UserId"), period.userId}, {QStringLiteral("Type"), "2"}});
-        const QJsonObject figures = replyOf(counted).value(QStringLiteral("Data")).toObject();
+        const QJsonObject figures = replyOf(counted).value(QLatin1String(wire::DataKey)).toObject();
         QString refused = succeeded(replyOf(counted)) ? QString() : whyNot(counted);
         if (refused.isEmpty()) {
             // What the till posts with its handover: the cash in the drawer (the sales' less the
@@ -749,7 +749,7 @@ bool Delivery::post(const Kept &k, const LedgerKind &kind, const QString &head, 
     document.insert(QLatin1String(KeptKey), 1);
     const EmbeddedBackOffice::Served served = login.ask(kind, document);
     const QJsonObject reply = replyOf(served);
-    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    const QJsonObject data = reply.value(QLatin1String(wire::DataKey)).toObject();
     if (served.status != 200 || !succeeded(reply)) {
         m_outcome.lines << head + QStringLiteral(": refused by the office: %1").arg(whyNot(served));
         m_outcome.whole = false;

@@ -447,16 +447,8 @@ QString EmbeddedBackOffice::Impl::replyOf(const bo::Route &entry, const bo::Answ
             && QLatin1String(entry.method) == QLatin1String(StandIn::Login.method))
             served->token = answer.data.toObject().value(QLatin1String(wire::TokenKey)).toString();
     }
-    QJsonObject reply;
-    if (entry.form == bo::SuccessForm::Boolean)
-        reply.insert(QLatin1String(wire::SuccessKey), answer.success);
-    else
-        reply.insert(QLatin1String(wire::SuccessKey),
-                     answer.success ? QStringLiteral("true") : QStringLiteral("false"));
-    if (!answer.data.isUndefined())
-        reply.insert(QStringLiteral("Data"), answer.data);
-    reply.insert(QStringLiteral("Message"), answer.message);
-    return replyText(reply);
+    return replyText(
+        wire::envelope(answer.success, entry.form == bo::SuccessForm::Boolean, answer.data, answer.message));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "BoChangeMarks.h"
 #include "BoDatabase.h"
 #include "BoRoutes.h"
+#include "WireEnvelope.h"
 #include "WireRequests.h"
 #include "BoSchema.h"
 #include "BoThreadConnections.h"
@@ -65,7 +66,7 @@ void markFromCopy(QJsonObject *reply)
 {
     const QString flag = QStringLiteral("FromTillCopy");
     reply->insert(flag, true);
-    const QJsonValue data = reply->value(QStringLiteral("Data"));
+    const QJsonValue data = reply->value(QLatin1String(wire::DataKey));
     if (data.isArray()) {
         QJsonArray members;
         for (const QJsonValue &v : data.toArray()) {
@@ -73,13 +74,13 @@ void markFromCopy(QJsonObject *reply)
             member.insert(flag, true);
             members.append(member);
         }
-        reply->insert(QStringLiteral("Data"), members);
+        reply->insert(QLatin1String(wire::DataKey), members);
     } else if (data.isObject()) {
         QJsonObject object = data.toObject();
         QJsonObject info = object.value(QStringLiteral("ClientInfo")).toObject();
         info.insert(flag, true);
         object.insert(QStringLiteral("ClientInfo"), info);
-        reply->insert(QStringLiteral("Data"), object);
+        reply->insert(QLatin1String(wire::DataKey), object);
     }
 }
 
@@ -96,12 +97,6 @@ QString replyText(const QJsonObject &reply)
 QJsonObject parsed(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-bool succeeded(const QJsonObject &reply)
-{
-    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
-    return v.isBool() ? v.toBool() : v.toString() == QLatin1String("true");
 }
 
 QVariant valueOf(const QJsonValue &v)
@@ -375,14 +370,8 @@ QString TillCatalogue::answer(const QString &service, const QString &method, con
             return QString();
         }
     }
-    QJsonObject reply;
-    if (found->form == bo::SuccessForm::Boolean)
-        reply.insert(QStringLiteral("IsSuccess"), answer.success);
-    else
-        reply.insert(QStringLiteral("IsSuccess"), answer.success ? QStringLiteral("true") : QStringLiteral("false"));
-    if (!answer.data.isUndefined())
-        reply.insert(QStringLiteral("Data"), answer.data);
-    reply.insert(QStringLiteral("Message"), answer.message);
+    QJsonObject reply =
+        wire::envelope(answer.success, found->form == bo::SuccessForm::Boolean, answer.data, answer.message);
     if (answersOffline(service, method))
         markFromCopy(&reply);
     return replyText(reply);
@@ -408,13 +397,13 @@ struct CatalogueAsk
             outcome.why.clear();
             return false;
         }
-        if (!succeeded(reply) || !reply.value(QStringLiteral("Data")).isObject()) {
-            outcome.why = reply.value(QStringLiteral("Message")).toString();
+        if (!ServerReply::isTextOrBoolSuccess(reply) || !reply.value(QLatin1String(wire::DataKey)).isObject()) {
+            outcome.why = reply.value(QLatin1String(wire::MessageKey)).toString();
             if (outcome.why.isEmpty())
                 outcome.why = QStringLiteral("商品数据下载失败");
             return false;
         }
-        *data = reply.value(QStringLiteral("Data")).toObject();
+        *data = reply.value(QLatin1String(wire::DataKey)).toObject();
         return true;
     }
 };

@@ -2,6 +2,7 @@
 // notices.
 #include "BoBooking.h"
 #include "BoRoutes.h"
+#include "WireEnvelope.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -328,7 +329,7 @@ QJsonValue followUpAnswer(Context &c, const char *method)
         {key, QLatin1String(method)});
     if (!stored.isValid())
         return QJsonValue(QJsonValue::Undefined);
-    return QJsonDocument::fromJson(stored.toString().toUtf8()).object().value(QStringLiteral("Data"));
+    return QJsonDocument::fromJson(stored.toString().toUtf8()).object().value(QLatin1String(wire::DataKey));
 }
 
 Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
@@ -337,7 +338,7 @@ Answer rememberFollowUp(Context &c, const char *method, const Answer &answer)
     if (!key.isEmpty() && answer.success)
         c.db.exec(QStringLiteral("INSERT INTO coupon_follow_up(client_key, method, answer_json) VALUES (?, ?, ?)"
                                  " ON CONFLICT(client_key, method) DO UPDATE SET answer_json = excluded.answer_json"),
-                  {key, QLatin1String(method), compactJson(QJsonObject{{QStringLiteral("Data"), answer.data}})});
+                  {key, QLatin1String(method), compactJson(QJsonObject{{QLatin1String(wire::DataKey), answer.data}})});
     return answer;
 }
 

@@ -7,6 +7,7 @@
 #include "HttpClient.h"
 #include "MobilePayLooks.h"
 #include "UserLoginInfo.h"
+#include "WireEnvelope.h"
 
 #include <QDebug>
 #include <QFile>
@@ -100,7 +101,7 @@ void NoBindScanCodePayForm::end(bool paid)
     if (ended)
         return;
     ended = true;
-    emit payOver(QJsonObject{{QStringLiteral("IsSuccess"), paid}, {QStringLiteral("Message"), QString()}});
+    emit payOver(wire::envelope(paid, true, QJsonValue::Undefined, QString()));
     deleteLater();
 }
 

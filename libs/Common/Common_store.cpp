@@ -61,7 +61,7 @@ QJsonObject Common::getPrintSet()
         return PrintSettingCopy::kept(user->ContactId, user->UserId);
     if (posted.reach != ServerReply::Reach::Reached)
         return QJsonObject();
-    const QJsonObject data = posted.reply.value(QStringLiteral("Data")).toObject();
+    const QJsonObject data = posted.reply.value(QLatin1String(wire::DataKey)).toObject();
     const QJsonObject setting = data.value(QStringLiteral("HasData")).toBool()
         ? data.value(QStringLiteral("SettingData")).toObject()
         : QJsonObject();
@@ -88,7 +88,7 @@ void Common::updateScaleConfig()
         StandIn::ScaleConfig, {{QStringLiteral("ContactId"), AppProperty::userLoginInfo->ContactId}});
     if (!ServerReply::isSuccess(reply))
         return;
-    const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    const QJsonObject data = reply.value(QLatin1String(wire::DataKey)).toObject();
     AppProperty::ScaleNO = data.value(QStringLiteral("ScaleNO")).toString();
     AppProperty::RuleCode = data.value(QStringLiteral("RuleCode")).toString();
     AppProperty::AmtPlace = data.value(QStringLiteral("AmtPlace")).toInt(AppProperty::AmtPlace);

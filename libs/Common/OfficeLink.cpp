@@ -463,7 +463,7 @@ void OfficeLink::Impl::captureLogin(const std::string &body)
 void OfficeLink::Impl::endSession(const std::string &body)
 {
     QString message =
-        QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value(QStringLiteral("Message")).toString();
+        QJsonDocument::fromJson(QByteArray::fromStdString(body)).object().value(QLatin1String(wire::MessageKey)).toString();
     if (message.trimmed().isEmpty())
         message = QStringLiteral("登录已失效，请重新登录");
     // Before a login there is no session to end: what the till sends then (its usage log
@@ -696,7 +696,7 @@ bool OfficeLink::Impl::sendOwedLogin(const QString &params, QString *why)
     }
     // The office no longer takes her (a password changed, a till retired while away): the
     // till stops at the login.
-    QString message = reply.value(QStringLiteral("Message")).toString();
+    QString message = reply.value(QLatin1String(wire::MessageKey)).toString();
     if (message.trimmed().isEmpty())
         message = QStringLiteral("登录已失效，请重新登录");
     loginRefused(message);

@@ -34,7 +34,7 @@ Posted postDocument(const QString &service, const QString &method, const QJsonOb
     }
     posted.reach = reachOf(text, HttpClient::getNetIsConnection(), success);
     posted.reply = StringUtil::QStringToQJson(text);
-    posted.message = posted.reply.value(QStringLiteral("Message")).toString();
+    posted.message = posted.reply.value(QLatin1String(wire::MessageKey)).toString();
     // No answer: the channel may know why (books another program holds, a link that timed out).
     if (posted.reach == Reach::NotReached && posted.message.trimmed().isEmpty())
         posted.message = MainControl::unreachableMessage(QString());

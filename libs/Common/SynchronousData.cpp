@@ -124,9 +124,9 @@ void SynchronousData::run()
 
     progress(10, QStringLiteral("正在同步商品数据..."));
     const QJsonObject reply = StandIn::post(StandIn::SyncData, params);
-    const QJsonValue data = reply.value(QStringLiteral("Data"));
+    const QJsonValue data = reply.value(QLatin1String(wire::DataKey));
     if (!ServerReply::isSuccess(reply) || !data.isObject()) {
-        qCritical() << "synchronisation refused:" << reply.value(QStringLiteral("Message")).toString();
+        qCritical() << "synchronisation refused:" << reply.value(QLatin1String(wire::MessageKey)).toString();
         finish(false, QStringLiteral("数据同步失败"));
         return;
     }

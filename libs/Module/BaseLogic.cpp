@@ -47,8 +47,7 @@ QJsonObject runGuarded(const std::function<QJsonObject()> &work, const QString &
     } catch (...) {
         qCritical() << name << "request failed";
     }
-    return QJsonObject{{QStringLiteral("IsSuccess"), false},
-                       {QStringLiteral("Message"), QStringLiteral("请求处理异常")}};
+    return wire::envelope(false, true, QJsonValue::Undefined, QStringLiteral("请求处理异常"));
 }
 
 } // namespace
@@ -130,7 +129,7 @@ void BaseLogic::later(std::function<QJsonObject()> work, std::function<void(cons
 
 QJsonObject BaseLogic::failure(const QString &message)
 {
-    return QJsonObject{{QStringLiteral("IsSuccess"), false}, {QStringLiteral("Message"), message}};
+    return wire::envelope(false, true, QJsonValue::Undefined, message);
 }
 
 QString BaseLogic::offlineMessage()
@@ -156,8 +155,8 @@ QJsonObject BaseLogic::postRaw(const StandIn::Request &request, const QJsonObjec
 QJsonObject BaseLogic::converted(const QJsonObject &reply)
 {
     QJsonObject answer = reply;
-    answer.insert(QStringLiteral("IsSuccess"), ServerReply::isTextOrBoolSuccess(reply));
-    answer.insert(QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString());
+    answer.insert(QLatin1String(wire::SuccessKey), ServerReply::isTextOrBoolSuccess(reply));
+    answer.insert(QLatin1String(wire::MessageKey), reply.value(QLatin1String(wire::MessageKey)).toString());
     return answer;
 }
 

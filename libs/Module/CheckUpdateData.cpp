@@ -14,8 +14,8 @@ void CheckUpdateData::getCheckUpdateData(const QString &sobId, const QString &la
                                                                   {QStringLiteral("LastDownloadTime"), lastDownloadTime},
                                                                   {QStringLiteral("UserId"), userId}});
             // Only the two keys: a true "IsSuccess" starts a synchronisation at the caller.
-            return QJsonObject{{QStringLiteral("IsSuccess"), ServerReply::isBoolSuccess(reply)},
-                               {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()}};
+            return wire::envelope(ServerReply::isBoolSuccess(reply), true, QJsonValue::Undefined,
+                                  reply.value(QLatin1String(wire::MessageKey)).toString());
         },
         [this](const QJsonObject &answer) { emit checkUpdateDataResult(answer); });
 }

@@ -1,6 +1,7 @@
 #include "GetClientPointAndPreAmtLogic.h"
 
 #include "StandInRoutes.h"
+#include "WireEnvelope.h"
 
 namespace {
 
@@ -8,11 +9,11 @@ namespace {
 // member is still on the bill (an answer may come after the member left or changed).
 QJsonObject tagged(QJsonObject answer, const QJsonValue &asked)
 {
-    QJsonObject data = answer.value(QStringLiteral("Data")).toObject();
+    QJsonObject data = answer.value(QLatin1String(wire::DataKey)).toObject();
     QJsonObject info = data.value(QStringLiteral("ClientInfo")).toObject();
     info.insert(QStringLiteral("ClientId"), asked);
     data.insert(QStringLiteral("ClientInfo"), info);
-    answer.insert(QStringLiteral("Data"), data);
+    answer.insert(QLatin1String(wire::DataKey), data);
     return answer;
 }
 

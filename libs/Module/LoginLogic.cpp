@@ -136,12 +136,12 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                     markLastLogin(db, user, data);
                 if (far)
                     MainControl::oweLogin(StringUtil::QJsonToQString(params));
-                return QJsonObject{{QStringLiteral("IsSuccess"), false},
+                return QJsonObject{{QLatin1String(wire::SuccessKey), false},
                                    {QStringLiteral("RequstState"), QString::fromLatin1(OfflineState)},
-                                   {QStringLiteral("Message"),
+                                   {QLatin1String(wire::MessageKey),
                                     far ? QStringLiteral("已离线登录：%1").arg(cause)
                                         : QStringLiteral("当前网络不可用，已离线登录")},
-                                   {QStringLiteral("Data"), data}};
+                                   {QLatin1String(wire::DataKey), data}};
             };
 
             if (!HttpClient::getNetIsConnection())
@@ -155,9 +155,9 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
                     return offline(offlineMessage());
                 return notReached(MainControl::unreachableMessage(QStringLiteral("无法连接后台服务，请检查网络")));
             }
-            const QJsonValue dataValue = reply.value(QStringLiteral("Data"));
+            const QJsonValue dataValue = reply.value(QLatin1String(wire::DataKey));
             if (!ServerReply::isTextOrBoolSuccess(reply) || !dataValue.isObject())
-                return failure(reply.value(QStringLiteral("Message")).toString());
+                return failure(reply.value(QLatin1String(wire::MessageKey)).toString());
 
             const QJsonObject data = dataValue.toObject();
             // Checked before anything is kept or written: these ids name files.
@@ -166,9 +166,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             // A retired till let in to deliver what it kept: no login of the program's, and
             // nothing kept for an offline login.
             if (data.value(QLatin1String(wire::DeviceRetiredKey)).toBool())
-                return QJsonObject{{QStringLiteral("IsSuccess"), true},
-                                   {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()},
-                                   {QStringLiteral("Data"), data}};
+                return wire::envelope(true, true, data, reply.value(QLatin1String(wire::MessageKey)).toString());
             *accepted = {data, data.value(QStringLiteral("IsFirstLogin")).toBool(), true};
             if (loginType == 1)
                 markLastLogin(db, user, data);
@@ -180,9 +178,7 @@ void LoginLogic::userLogin(const QString &user, const QString &password, int log
             db.exeSQL(QStringLiteral("insert or replace into sys_local_data (login_name, login_data, pwd_hash) "
                                      "values (?, ?, ?)"),
                       {stored, StringUtil::QJsonToQString(kept), PasswordHash::make(password)});
-            return QJsonObject{{QStringLiteral("IsSuccess"), true},
-                               {QStringLiteral("Message"), reply.value(QStringLiteral("Message")).toString()},
-                               {QStringLiteral("Data"), data}};
+            return wire::envelope(true, true, data, reply.value(QLatin1String(wire::MessageKey)).toString());
         },
         [this, accepted, loginType](const QJsonObject &answer) {
             if (accepted->accepted)

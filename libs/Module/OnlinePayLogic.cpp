@@ -15,7 +15,7 @@ namespace {
 // as lost and the window asks the gateway, never as "not paid".
 QJsonObject dataOf(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("Data")).toObject();
+    return reply.value(QLatin1String(wire::DataKey)).toObject();
 }
 
 bool hasText(const QJsonObject &data, const char *key)
@@ -32,7 +32,7 @@ bool hasPayStatus(const QJsonObject &data)
 
 bool isDone(const QJsonObject &reply)
 {
-    return ServerReply::isTextOrBoolSuccess(reply) && reply.value(QStringLiteral("Data")).isObject();
+    return ServerReply::isTextOrBoolSuccess(reply) && reply.value(QLatin1String(wire::DataKey)).isObject();
 }
 
 // A payment code paid, or waiting for the customer; a status question answered.
@@ -97,11 +97,11 @@ void OnlinePayLogic::getOnlinePay(const QJsonObject &transaction)
             // The payment window matches replies by the name it sent, whatever came back.
             QJsonObject answer = posted.reply;
             answer.insert(QStringLiteral("TranName"), tranName);
-            answer.insert(QStringLiteral("IsSuccess"), reach == ServerReply::Reach::Reached);
+            answer.insert(QLatin1String(wire::SuccessKey), reach == ServerReply::Reach::Reached);
             answer.insert(QStringLiteral("state"), reach != ServerReply::Reach::NotReached);
-            answer.insert(QStringLiteral("Message"),
+            answer.insert(QLatin1String(wire::MessageKey),
                           posted.message.isEmpty() && posted.reply.isEmpty() ? offlineMessage() : posted.message);
-            answer.insert(QStringLiteral("Data"), data);
+            answer.insert(QLatin1String(wire::DataKey), data);
             answer.insert(QStringLiteral("Request"), transaction);
             return answer;
         },

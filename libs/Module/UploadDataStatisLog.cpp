@@ -98,8 +98,7 @@ void UploadDataStatisLog::uploadDataStatisLogExc()
             }
             if (taken.isEmpty())
                 return refused.isEmpty() ? failure(QString()) : refused;
-            return QJsonObject{{QStringLiteral("IsSuccess"), true},
-                               {QStringLiteral("Message"), taken.join(QLatin1Char(','))}};
+            return wire::envelope(true, true, QJsonValue::Undefined, taken.join(QLatin1Char(',')));
         },
         [this](const QJsonObject &answer) { emit uploadDataStatisLogResult(answer); });
 }

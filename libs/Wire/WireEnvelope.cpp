@@ -1,6 +1,7 @@
 #include "WireEnvelope.h"
 
 #include "WireDocuments.h"
+#include "WireRequests.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -76,6 +77,19 @@ QString textOf(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+QJsonObject envelope(bool success, bool booleanSuccess, const QJsonValue &data, const QString &message)
+{
+    QJsonObject reply;
+    if (booleanSuccess)
+        reply.insert(QLatin1String(SuccessKey), success);
+    else
+        reply.insert(QLatin1String(SuccessKey), success ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!data.isUndefined())
+        reply.insert(QLatin1String(DataKey), data);
+    reply.insert(QLatin1String(MessageKey), message);
+    return reply;
+}
+
 QJsonObject failure(const QString &message)
 {
     return QJsonObject{{QLatin1String(SuccessKey), QStringLiteral("false")}, {QLatin1String(MessageKey), message}};
@@ -107,11 +121,11 @@ Outcome outcomeOf(const QString &method, bool success, const QJsonValue &data, c
 {
     if (success) {
         const QJsonValue counts = data.toObject().value(QStringLiteral("Counts"));
-        if (method == QLatin1String("downloadCatalogue") && counts.isObject() && counts.toObject().isEmpty())
+        if (method == QLatin1String(request::DownloadCatalogue.method) && counts.isObject() && counts.toObject().isEmpty())
             return Outcome::Unchanged;
         return Outcome::Ok;
     }
-    if (method == QLatin1String("checkUpdateData") && message == QLatin1String("0"))
+    if (method == QLatin1String(StandIn::CheckUpdate.method) && message == QLatin1String("0"))
         return Outcome::Unchanged;
     return Outcome::Refused;
 }

@@ -44,6 +44,11 @@ QJsonObject objectOf(const QByteArray &text);
 // Compact JSON text of the object.
 QString textOf(const QJsonObject &object);
 
+// An answer in the envelope: "IsSuccess" the text "true"/"false", or a JSON boolean where the
+// request's reader takes one (booleanSuccess); "Data" unless it is undefined; the "Message".
+// Whoever answers as the office does (the office, the till's catalogue copy) builds it here.
+QJsonObject envelope(bool success, bool booleanSuccess, const QJsonValue &data, const QString &message);
+
 // A failure in the envelope ("IsSuccess" the text "false", the "Message"): what whoever
 // answers for an office that did not (the broker without a channel, the link to a server, the
 // server's front, an office whose books are shut) hands its caller.
