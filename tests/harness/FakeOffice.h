@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Wire.h"
+
 #include <QString>
 #include <httplib.h>
 
@@ -32,7 +34,7 @@ public:
                 answer(req, res);
         });
         // The office's health, as the link's probe asks it: up for as long as it listens.
-        m_server.Get("/health", [this](const httplib::Request &, httplib::Response &res) {
+        m_server.Get(wire::HealthPath, [this](const httplib::Request &, httplib::Response &res) {
             if (!m_healthy) {
                 res.status = 503;
                 res.set_content(R"({"status":"down"})", FakeOffice::JsonType);

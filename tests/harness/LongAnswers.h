@@ -9,6 +9,7 @@
 #include "OneReplyReplaced.h"
 #include "ShiftOffice.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,9 +45,9 @@ inline Rewrite manyRows(const std::function<QJsonValue(const QJsonObject &)> &li
 
 inline Rewrite manyInData(const std::function<QJsonObject(QJsonObject, int)> &vary)
 {
-    return manyRows([](const QJsonObject &a) { return a.value(QStringLiteral("Data")); },
+    return manyRows([](const QJsonObject &a) { return a.value(wire::DataKey); },
                     [](QJsonObject a, const QJsonArray &rows) {
-                        a.insert(QStringLiteral("Data"), rows);
+                        a.insert(wire::DataKey, rows);
                         return a;
                     },
                     vary);
@@ -89,11 +90,11 @@ inline Rewrite manyMembers()
 inline Rewrite manyCoupons()
 {
     return manyRows(
-        [](const QJsonObject &a) { return a.value("Data").toObject().value("CouponList"); },
+        [](const QJsonObject &a) { return a.value(wire::DataKey).toObject().value("CouponList"); },
         [](QJsonObject a, const QJsonArray &rows) {
-            QJsonObject data = a.value("Data").toObject();
+            QJsonObject data = a.value(wire::DataKey).toObject();
             data.insert("CouponList", rows);
-            a.insert("Data", data);
+            a.insert(wire::DataKey, data);
             return a;
         },
         [](QJsonObject c, int i) {
@@ -116,8 +117,8 @@ inline int askCouponMatch(const QString &dbPath)
         {"ActivityIdList",
          QJsonArray{QJsonObject{
              {"ActivityId", db.value("SELECT activity_id FROM coupon WHERE coupon_code = '31000000001'").toString()}}}}};
-    return ShiftOffice::ask("ticketMate", params, "Coupon/TicketMate", "WSModule")
-        .value("Data").toObject().value("CouponList").toArray().size();
+    return ShiftOffice::ask(wire::requestOf(StandIn::TicketMate), params)
+        .value(wire::DataKey).toObject().value("CouponList").toArray().size();
 }
 
 // "querySaleListForReturn": Rows bills, each naming the real bill (its number with the row's
@@ -135,11 +136,10 @@ inline Rewrite manyBills()
 inline int askBillSearch(const QString &saleNo)
 {
     const UserLoginInfo *user = AppProperty::userLoginInfo;
-    return ShiftOffice::ask("querySaleListForReturn",
+    return ShiftOffice::ask(wire::request::QuerySaleListForReturn,
                             {{"SearchKey", saleNo}, {"ContactId", user->ContactId}, {"UserId", user->UserId},
-                             {"DeviceId", user->DeviceId}},
-                            "Sale/QuerySaleDetail")
-        .value("Data").toArray().size();
+                             {"DeviceId", user->DeviceId}})
+        .value(wire::DataKey).toArray().size();
 }
 
 // One sale of the logged-in counter written to the office (a cola paid 2.00 in cash); its bill

@@ -3,6 +3,7 @@
 #include "BoDatabase.h"
 #include "EmbeddedBackOffice.h"
 #include "FilePeek.h"
+#include "Wire.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,16 +12,15 @@ namespace MovedBooks {
 
 namespace {
 
-QString post(EmbeddedBackOffice &office, const char *service, const char *method, const QJsonObject &params,
-             const char *route)
+QString post(EmbeddedBackOffice &office, const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return office.post(QLatin1String(service), QLatin1String(method),
-                       QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)), QLatin1String(route));
+    return office.post(QLatin1String(request.service), QLatin1String(request.method), wire::textOf(params),
+                       QLatin1String(request.route));
 }
 
 bool answered(const QString &reply)
 {
-    return reply.contains(QLatin1String("\"IsSuccess\":\"true\""));
+    return ServerReply::isSuccess(wire::objectOf(reply.toUtf8()));
 }
 
 } // namespace
@@ -69,19 +69,18 @@ QStringList differences(const QString &sqliteFile, const QString &postgres, cons
         if (params.value(QStringLiteral("Type")).toString() != QLatin1String("2"))
             return answer;
         QJsonObject reply = QJsonDocument::fromJson(answer.toUtf8()).object();
-        QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+        QJsonObject data = reply.value(wire::DataKey).toObject();
         if (!data.contains(QStringLiteral("EndDate")))
             return answer;
         data.remove(QStringLiteral("EndDate"));
-        reply.insert(QStringLiteral("Data"), data);
+        reply.insert(wire::DataKey, data);
         return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
     };
     // One request to both offices: the same answer, and an answer where the SQLite books give one.
-    const auto alike = [&](const char *service, const char *method, const QJsonObject &params, const char *route,
-                           bool mustAnswer) {
-        const QString asked = post(sqlite, service, method, params, route);
-        const QString movedAnswer = post(pg, service, method, params, route);
-        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(method),
+    const auto alike = [&](const wire::KnownRequest &request, const QJsonObject &params, bool mustAnswer) {
+        const QString asked = post(sqlite, request, params);
+        const QString movedAnswer = post(pg, request, params);
+        const QString what = QStringLiteral("%1 %2").arg(QLatin1String(request.method),
                                                           QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
         if (mustAnswer && !answered(asked))
             out << what + QStringLiteral(": not answered from the SQLite books: ") + asked;
@@ -91,16 +90,14 @@ QStringList differences(const QString &sqliteFile, const QString &postgres, cons
 
     FilePeek from(sqliteFile);
     for (const QVariantList &bill : from.rows("SELECT sale_id, contact_id FROM sale_bill ORDER BY rowid"))
-        alike("WSSale", "querySaleDetail", {{"SaleId", bill.at(0).toString()}, {"ContactId", bill.at(1).toString()}},
-              "Sale/QuerySaleDetail", true);
+        alike(wire::request::QuerySaleDetail,
+              {{"SaleId", bill.at(0).toString()}, {"ContactId", bill.at(1).toString()}}, true);
     for (const QVariantList &doc : from.rows("SELECT return_id, contact_id FROM sale_return ORDER BY rowid"))
-        alike("WSSale", "querySaleReturnDetail",
-              {{"ReturnId", doc.at(0).toString()}, {"ContactId", doc.at(1).toString()}},
-              "Sale/QuerySaleDetail", true);
+        alike(wire::request::QuerySaleReturnDetail,
+              {{"ReturnId", doc.at(0).toString()}, {"ContactId", doc.at(1).toString()}}, true);
     for (const QVariantList &member : from.rows("SELECT client_id, contact_id FROM client ORDER BY rowid"))
-        alike("WSClient", "getClientInfoByClientId",
-              {{"ClientId", member.at(0).toString()}, {"ContactId", member.at(1).toString()}},
-              "Client/getClientInfoByClientId", true);
+        alike(wire::request::GetClientInfoByClientIdLowerRoute,
+              {{"ClientId", member.at(0).toString()}, {"ContactId", member.at(1).toString()}}, true);
     // Each till's day: today's sales, the period still open (if any), its bills page by page.
     for (const QVariantList &till : from.rows("SELECT DISTINCT user_id, device_id FROM user_shift"
                                               " ORDER BY user_id, device_id")) {
@@ -108,15 +105,15 @@ QStringList differences(const QString &sqliteFile, const QString &postgres, cons
         for (const char *type : {"1", "2"}) {
             QJsonObject asked = who;
             asked.insert("Type", QLatin1String(type));
-            alike("WSSale", "queryTotalSaleDetail", asked, "Sale/QueryTotalSaleDetail", type[0] == '1');
-            alike("WSSale", "getTotalSaleAmt", asked, "Sale/GetTotalSaleAmt", type[0] == '1');
+            alike(wire::request::QueryTotalSaleDetail, asked, type[0] == '1');
+            alike(wire::request::GetTotalSaleAmt, asked, type[0] == '1');
         }
         for (int page = 1; page <= 3; ++page) {
             QJsonObject asked = who;
             asked.insert("Type", "1");
             asked.insert("Page", page);
             asked.insert("rp", 100);
-            alike("WSSale", "queryBillList", asked, "Sale/QuerySaleList", true);
+            alike(wire::request::QueryBillList, asked, true);
         }
     }
 

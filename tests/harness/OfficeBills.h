@@ -16,6 +16,7 @@
 
 #include "MoneyRules/CheckoutMath.h"
 #include "StringUtil.h"
+#include "Wire.h"
 
 namespace OfficeBills {
 
@@ -117,7 +118,7 @@ inline QString addBill(const QString &dbPath, const QString &account, const QStr
         const double cash = money(took - bill.bank - bill.owed);
         QJsonObject header{{"SaleId", saleId}, {"SaleNo", number}, {"ContactId", contactId}, {"SOBId", sobId},
                            {"UserId", userId}, {"DeviceId", deviceId}, {"ClientId", clientId},
-                           {"SaleAmt", saleAmt}, {"FAReceAmt", took}, {"ReceAmt", money(took - bill.owed)},
+                           {"SaleAmt", saleAmt}, {wire::SaleDocument.amountKey, took}, {"ReceAmt", money(took - bill.owed)},
                            {"ProductCount", count}, {"TotalPoints", bill.points},
                            {"DiscountAmt", money(saleAmt * bill.rate / 100)}, {"FullReduAmt", bill.fullRedu},
                            {"FractionAmt", 0}, {"GivechangeAmt", -bill.owed}, {"ProductList", lines},

@@ -8,6 +8,7 @@
 #include "EmbeddedBackOffice.h"
 #include "EmbeddedOffice.h"
 #include "MainControl.h"
+#include "Wire.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,12 +24,12 @@ using Rewrite = std::function<QString(const QString &reply)>;
 inline QString withoutRefundedKeys(const QString &reply)
 {
     QJsonObject answer = QJsonDocument::fromJson(reply.toUtf8()).object();
-    if (!answer.value(QStringLiteral("Data")).isObject())
+    if (!answer.value(wire::DataKey).isObject())
         return reply;
-    QJsonObject data = answer.value(QStringLiteral("Data")).toObject();
+    QJsonObject data = answer.value(wire::DataKey).toObject();
     for (const char *key : {"RefundedCashAmt", "RefundedBankAmt", "RefundedPreAmt", "RefundedOwedAmt"})
         data.remove(QLatin1String(key));
-    answer.insert(QStringLiteral("Data"), data);
+    answer.insert(wire::DataKey, data);
     return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
@@ -52,10 +53,7 @@ public:
                     // Only this request finds the office out of reach: the office's own
                     // answer for that, without switching the office off for the requests
                     // other threads send at the same moment.
-                    return QString::fromUtf8(
-                        QJsonDocument(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                                                  {QStringLiteral("Message"), QStringLiteral("网络连接失败，请检查网络")}})
-                            .toJson(QJsonDocument::Compact));
+                    return wire::failureText(QStringLiteral("网络连接失败，请检查网络"));
                 }
                 const QString reply = m_office.post(s, m, p, r);
                 return m == method && rewrite ? rewrite(reply) : reply;

@@ -5,6 +5,7 @@
 #include "OnlinePay/ScanCodePayForm.h"
 #include "OnlinePayLogic.h"
 #include "TestSeam.h"
+#include "Wire.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -67,8 +68,12 @@ private:
     void emitReply(const QString &tranName, const QJsonObject &request, bool success, bool reached,
                    const QJsonObject &data, const QString &message)
     {
-        emit getOnlinePayResult(QJsonObject{{"TranName", tranName}, {"IsSuccess", success}, {"state", reached},
-                                            {"Message", message}, {"Data", data}, {"Request", request}});
+        emit getOnlinePayResult(QJsonObject{{"TranName", tranName},
+                                            {wire::SuccessKey, success},
+                                            {"state", reached},
+                                            {wire::MessageKey, message},
+                                            {wire::DataKey, data},
+                                            {"Request", request}});
     }
     QList<QJsonObject> m_unanswered;
 };

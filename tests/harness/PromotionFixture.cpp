@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "Sale/PriceRule.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 
@@ -164,7 +165,7 @@ void Bill::scan(const QString &barCode)
         if (favType == 4) {
             // The gift reply as data: the demo's activity, or no answer for a product without one.
             const QJsonObject gift = giftActivity(barCode);
-            const QJsonObject reply = gift.isEmpty() ? QJsonObject() : QJsonObject{{"IsSuccess", true}, {"Data", gift}};
+            const QJsonObject reply = gift.isEmpty() ? QJsonObject() : QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, gift}};
             item = GiftActivity::fromReply(item, reply, cart.state.giftRecordByBarCode);
         }
         cart.insertLine(item);

@@ -6,6 +6,7 @@
 #include "Seams.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include "KeyBoard/ShortCutKeyTable.h"
 #include "LogicDataDBHelper.h"
@@ -31,7 +32,7 @@ struct SaleCounter : LoginCounter {
     QMap<QString, QString> settings{{QStringLiteral("PointRule"), QStringLiteral("10")},
                                     {QStringLiteral("IsAllowMemberFold"), QStringLiteral("1")},
                                     {QStringLiteral("PriceDecimalDigits"), QStringLiteral("2")},
-                                    {QStringLiteral("OpenKeyboard"), QStringLiteral("0")},
+                                    {wire::OpenKeyboardSetting, QStringLiteral("0")},
                                     {QStringLiteral("IsAllowNegativeInventory"), QStringLiteral("0")},
                                     {QStringLiteral("IsAlipay"), QStringLiteral("1")},
                                     {QStringLiteral("IsWXpay"), QStringLiteral("1")},
@@ -55,14 +56,14 @@ struct SaleCounter : LoginCounter {
 
         seedStoreRows();
         writeStoreData();
-        office.onSuccess(QStringLiteral("startUserShiftInfo"), QStringLiteral("shift-1"));
-        office.onSuccess(QStringLiteral("insertLogo"), QJsonValue());
-        office.onSuccess(QStringLiteral("getLastDownloadTime"),
+        office.onSuccess(wire::request::StartUserShiftInfo.method, QStringLiteral("shift-1"));
+        office.onSuccess(StandIn::InsertLogo.method, QJsonValue());
+        office.onSuccess(wire::request::GetLastDownloadTime.method,
                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:00:00"));
         setSobState(1, 3);
-        office.onSuccess(QStringLiteral("getScaleConfig"), QJsonObject());
-        office.on(QStringLiteral("checkUpdateData"),
-                  QJsonObject{{QStringLiteral("IsSuccess"), false}, {QStringLiteral("Message"), QString()}});
+        office.onSuccess(StandIn::ScaleConfig.method, QJsonObject());
+        office.on(StandIn::CheckUpdate.method,
+                  QJsonObject{{wire::SuccessKey, false}, {wire::MessageKey, QString()}});
     }
     ~SaleCounter()
     {
@@ -169,7 +170,7 @@ struct SaleCounter : LoginCounter {
 
     void setSobState(int state, int version)
     {
-        office.onSuccess(QStringLiteral("getSobStateAndVersion"),
+        office.onSuccess(wire::request::GetSobStateAndVersion.method,
                          QJsonObject{{QStringLiteral("SOBState"), state}, {QStringLiteral("Ext1"), version}});
     }
 };

@@ -3,6 +3,7 @@
 #include "BoCatalogue.h"
 #include "MainControl.h"
 #include "StringUtil.h"
+#include "Wire.h"
 
 #include <QJsonValue>
 
@@ -55,15 +56,14 @@ void ScriptedBackOffice::onCall(const QString &method, Answer answer)
 
 void ScriptedBackOffice::onSuccess(const QString &method, const QJsonValue &data)
 {
-    on(method, QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("true")},
-                           {QStringLiteral("Data"), data},
-                           {QStringLiteral("Message"), QString()}});
+    on(method, QJsonObject{{wire::SuccessKey, QStringLiteral("true")},
+                           {wire::DataKey, data},
+                           {wire::MessageKey, QString()}});
 }
 
 void ScriptedBackOffice::onFailure(const QString &method, const QString &message)
 {
-    on(method, QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                           {QStringLiteral("Message"), message}});
+    on(method, wire::failure(message));
 }
 
 void ScriptedBackOffice::onRequest(const QString &service, const QString &method, const QString &route,
@@ -125,12 +125,9 @@ QString ScriptedBackOffice::answer(const QString &service, const QString &method
     }
     if (!wrong.isEmpty()) {
         qCritical().noquote() << "scripted back office refused:" << wrong;
-        return StringUtil::QJsonToQString(QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                                                      {QStringLiteral("Message"), wrong}});
+        return wire::failureText(wrong);
     }
     if (answer)
         return answer(request);
-    return StringUtil::QJsonToQString(
-        QJsonObject{{QStringLiteral("IsSuccess"), QStringLiteral("false")},
-                    {QStringLiteral("Message"), QStringLiteral("unscripted request: ") + method}});
+    return wire::failureText(QStringLiteral("unscripted request: ") + method);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // A cashier's period on the embedded back office, written the way the counter's documents
-// reach it: sales through the office's own "addSale", returns and member top-ups as rows of
+// reach it: sales through the office's own sale request, returns and member top-ups as rows of
 // the office's database (their windows post them elsewhere). Also what a test reads back:
 // the office's figures summed by the test itself, in cents.
 #include "AppProperty.h"
@@ -10,6 +10,7 @@
 #include "MoneyRules/CheckoutMath.h"
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -49,9 +50,14 @@ inline QJsonObject ask(const QString &method, const QJsonObject &params, const Q
         AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
 }
 
+inline QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
+{
+    return ask(QLatin1String(request.method), params, QLatin1String(request.route), QLatin1String(request.service));
+}
+
 inline bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+    return ServerReply::isSuccess(reply);
 }
 
 // Whole cents, the house's own, under the name the shift tests read figures with.
@@ -60,10 +66,9 @@ inline qint64 (&cents)(double) = CheckoutMath::moneyCents;
 inline QString openPeriod()
 {
     const QString user = current.user, device = current.device, store = current.store;
-    return ask(QStringLiteral("startUserShiftInfo"),
-               QJsonObject{{"ContactId", store}, {"UserId", user}, {"DeviceId", device}, {"SOBId", "sob"}},
-               QStringLiteral("Sale/AddUserShiftInfo"))
-        .value(QStringLiteral("Data"))
+    return ask(wire::request::StartUserShiftInfo,
+               QJsonObject{{"ContactId", store}, {"UserId", user}, {"DeviceId", device}, {"SOBId", "sob"}})
+        .value(wire::DataKey)
         .toString();
 }
 
@@ -95,12 +100,12 @@ inline QString sell(const Tenders &t, const QString &clientId = QString(), doubl
                            {"SaleAmt", amount},           {"ProductRemark", ""}};
     const QJsonObject bill{{"ContactId", store},  {"UserId", user},        {"DeviceId", current.device},
                            {"ClientId", clientId}, {"payType", payType},    {"SaleAmt", amount},
-                           {"FAReceAmt", amount},  {"ReceAmt", amount},     {"CashAmt", t.cash},
+                           {wire::SaleDocument.amountKey, amount}, {"ReceAmt", amount},     {"CashAmt", t.cash},
                            {"BankAmt", t.bank},    {"PreAmt", t.pre},       {"AlipayAmt", t.alipay},
                            {"WeChatAmt", t.wechat}, {"GivechangeAmt", 0},   {"ProductCount", count},
                            {"DiscountRate", 100},  {"TotalPoints", 0},      {"ProductList", QJsonArray{line}}};
-    return ask(QStringLiteral("addSale"), bill, QStringLiteral("Sale/AddSale"))
-        .value(QStringLiteral("Data"))
+    return ask(wire::requestOf(wire::SaleDocument), bill)
+        .value(wire::DataKey)
         .toObject()
         .value(QStringLiteral("SaleId"))
         .toString();
@@ -116,7 +121,7 @@ inline QString giveBack(FilePeek &db, const QString &saleId, double returned, co
                               .toString();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     static int number = 0;
-    const QJsonObject doc{{"ReturnAmt", t.total()}, {"FAReceAmt", t.total()}, {"CashAmt", t.cash},
+    const QJsonObject doc{{"ReturnAmt", t.total()}, {wire::ReturnDocument.amountKey, t.total()}, {"CashAmt", t.cash},
                           {"BankAmt", t.bank},      {"PreAmt", t.pre},        {"AlipayAmt", t.alipay},
                           {"WeChatAmt", t.wechat},  {"ProductCount", returned}, {"DiscountRate", 100},
                           {"ProductList", QJsonArray{QJsonObject{{"ProductName", "可乐 550ml"}, {"BarCode", "6901234567892"},
@@ -169,9 +174,8 @@ inline void topUp(FilePeek &db, double amount, double gift, int type)
 
 inline QJsonObject summary(const QJsonValue &type)
 {
-    return ask(QStringLiteral("queryTotalSaleDetail"),
-               QJsonObject{{"DeviceId", current.device}, {"Type", type}, {"UserId", current.user}},
-               QStringLiteral("Sale/QueryTotalSaleDetail"));
+    return ask(wire::request::QueryTotalSaleDetail,
+               QJsonObject{{"DeviceId", current.device}, {"Type", type}, {"UserId", current.user}});
 }
 
 } // namespace ShiftOffice
