@@ -10,6 +10,7 @@
 #include "Sale/SaleRequests.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -28,35 +29,34 @@ QString storeOf(int index)
         .value("Store").toObject().value("ContactId").toString();
 }
 
-QJsonObject post(const QString &service, const QString &method, const QJsonObject &params, const QString &route)
+QJsonObject post(const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return StringUtil::QStringToQJson(
-        AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
+    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        QLatin1String(request.service), QLatin1String(request.method), StringUtil::QJsonToQString(params),
+        QLatin1String(request.route)));
 }
 
 // The look-up row of a barcode in a store (the first unit that carries it).
 QJsonObject row(const QString &code, int store = 0)
 {
-    const QJsonObject reply = post("WSProduct", "queryProductByBarCode",
-                                   {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", storeOf(store)}},
-                                   "Product/QueryProductByBarCode");
-    return reply.value("Data").toArray().at(0).toObject();
+    const QJsonObject reply = post(wire::request::QueryProductByBarCode,
+                                   {{"BarCode", code}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", storeOf(store)}});
+    return reply.value(wire::DataKey).toArray().at(0).toObject();
 }
 
 QJsonObject gift(const QString &code, int store = 0)
 {
     const QJsonObject product = row(code, store);
-    return post("WSSale", "judgeProductIsGiving", {{"ProductId", product.value("ProductId")}, {"UnitId", product.value("UnitId")}},
-                "Product/QueryProductDiscount");
+    return post(wire::request::JudgeProductIsGiving,
+                {{"ProductId", product.value("ProductId")}, {"UnitId", product.value("UnitId")}});
 }
 
 QJsonObject rule(const QString &code, int store = 0)
 {
     const QJsonObject product = row(code, store);
-    const QJsonObject reply = post("WSProduct", "queryProductDiscountNew",
+    const QJsonObject reply = post(wire::request::QueryProductDiscountNew,
                                    {{"ProductId", product.value("ProductId")}, {"ClientId", ""},
-                                    {"ContactId", storeOf(store)}, {"BarCode", code}, {"UnitId", product.value("UnitId")}},
-                                   "Product/QueryProductDiscount");
+                                    {"ContactId", storeOf(store)}, {"BarCode", code}, {"UnitId", product.value("UnitId")}});
     return reply;
 }
 
@@ -103,19 +103,19 @@ void TestBackOfficePromotions::cleanupTestCase()
 void TestBackOfficePromotions::giftActivityIsABooleanSuccess()
 {
     const QJsonObject reply = gift("6902345678910");
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue(true));
+    QCOMPARE(reply.value(wire::SuccessKey), QJsonValue(true));
     // The selling window's reader takes it; the text form would be refused.
     QJsonObject product = row("6902345678910");
     QVERIFY(Promotion::GiftActivity::applyReply(product, reply).contains("ActivityGroup"));
     QJsonObject asText = reply;
-    asText.insert("IsSuccess", "true");
+    asText.insert(wire::SuccessKey, "true");
     QVERIFY(!Promotion::GiftActivity::applyReply(product, asText).contains("ActivityGroup"));
     // And the rule request's reader takes only the text.
     const QJsonObject ruleReply = rule("6902345678910");
-    QCOMPARE(ruleReply.value("IsSuccess"), QJsonValue("true"));
+    QCOMPARE(ruleReply.value(wire::SuccessKey), QJsonValue("true"));
     QVERIFY(ServerReply::isSuccess(ruleReply));
     QJsonObject ruleAsBool = ruleReply;
-    ruleAsBool.insert("IsSuccess", true);
+    ruleAsBool.insert(wire::SuccessKey, true);
     QVERIFY(!ServerReply::isSuccess(ruleAsBool));
 }
 
@@ -141,7 +141,7 @@ void TestBackOfficePromotions::giftActivityOfEachKind()
     QFETCH(QString, members);
     QFETCH(QString, entries);
     QFETCH(bool, coupon);
-    const QJsonObject data = gift(code).value("Data").toObject();
+    const QJsonObject data = gift(code).value(wire::DataKey).toObject();
     QVERIFY(isGuid(data.value("ActivityId").toString()));
     QCOMPARE(isGuid(data.value("CouponId").toString()), coupon);
     if (!coupon)
@@ -164,8 +164,8 @@ void TestBackOfficePromotions::giftActivityOfEachKind()
 void TestBackOfficePromotions::noGiftActivityFails()
 {
     const QJsonObject reply = gift("6906789012347");
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue(false));
-    QVERIFY(!reply.value("Message").toString().isEmpty());
+    QCOMPARE(reply.value(wire::SuccessKey), QJsonValue(false));
+    QVERIFY(!reply.value(wire::MessageKey).toString().isEmpty());
 }
 
 void TestBackOfficePromotions::ruleRoles_data()
@@ -191,7 +191,7 @@ void TestBackOfficePromotions::ruleRoles()
     QFETCH(int, productType);
     QFETCH(int, effect);
     QFETCH(bool, bindCoupon);
-    const QJsonObject data = rule(code).value("Data").toObject();
+    const QJsonObject data = rule(code).value(wire::DataKey).toObject();
     QCOMPARE(data.value("Type").toInt(), type);
     QCOMPARE(data.value("ProductType").toInt(), productType);
     QCOMPARE(data.value("ActivityIsEffect").toInt(), effect);
@@ -203,12 +203,11 @@ void TestBackOfficePromotions::discountFlagOfAParkedLine()
 {
     for (const auto &[code, allowed] : {std::pair<QString, bool>{"6906789012347", false}, {"6905678901236", true}}) {
         const QJsonObject product = row(code);
-        const QJsonObject reply = post("WSProduct", "queryProductDiscount",
+        const QJsonObject reply = post(wire::request::QueryProductDiscount,
                                        {{"ProductId", product.value("ProductId")}, {"ClientId", ""},
-                                        {"ContactId", storeOf(0)}, {"BarCode", code}},
-                                       "Product/QueryProductDiscount");
-        QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
-        QCOMPARE(reply.value("Data").toObject().value("IsAllowDiscount"), QJsonValue(allowed));
+                                        {"ContactId", storeOf(0)}, {"BarCode", code}});
+        QVERIFY(ServerReply::isSuccess(reply));
+        QCOMPARE(reply.value(wire::DataKey).toObject().value("IsAllowDiscount"), QJsonValue(allowed));
     }
 }
 

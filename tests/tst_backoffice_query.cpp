@@ -8,6 +8,7 @@
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,19 +24,20 @@ const QString Admin = QStringLiteral("a1e4c7d0-2b5f-4a8e-9c3d-6f0b1e4a7c00");
 const QString Device = QStringLiteral("d7a9e2b4-3c1f-4e6d-8a0b-5f2c9e1d3b01");
 const QString Member = QStringLiteral("e2b7d4a1-9c3f-4e0a-8b6d-1f5c2a9e7d01");
 
-QJsonObject ask(const QString &service, const QString &method, const QString &params, const QString &route)
+QJsonObject ask(const wire::KnownRequest &request, const QString &params)
 {
-    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(service, method, params, route));
+    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        QLatin1String(request.service), QLatin1String(request.method), params, QLatin1String(request.route)));
 }
 
-QJsonObject ask(const QString &service, const QString &method, const QJsonObject &params, const QString &route)
+QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return ask(service, method, StringUtil::QJsonToQString(params), route);
+    return ask(request, StringUtil::QJsonToQString(params));
 }
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value("IsSuccess") == QJsonValue("true");
+    return ServerReply::isSuccess(reply);
 }
 
 QJsonArray list(const QJsonObject &params)
@@ -44,8 +46,8 @@ QJsonArray list(const QJsonObject &params)
                      {"ProductState", "0"}};
     for (auto it = params.begin(); it != params.end(); ++it)
         full.insert(it.key(), it.value());
-    const QJsonObject reply = ask("WSProduct", "queryProductList", full, "Product/QueryProductList");
-    return ok(reply) ? reply.value("Data").toArray() : QJsonArray{QJsonValue("failed")};
+    const QJsonObject reply = ask(wire::request::QueryProductList, full);
+    return ok(reply) ? reply.value(wire::DataKey).toArray() : QJsonArray{QJsonValue("failed")};
 }
 
 QStringList names(const QJsonArray &page)
@@ -130,16 +132,15 @@ void TestBackOfficeQuery::cleanupTestCase()
 void TestBackOfficeQuery::classTreeOfTheCounterStore()
 {
     // Before any login the counter works for no store: an empty tree.
-    QJsonObject reply = ask("WSProduct", "queryProductClassList", QString(), "Product/QueryProductClassList");
+    QJsonObject reply = ask(wire::request::QueryProductClassList, QString());
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("Data").toArray().size(), 0);
+    QCOMPARE(reply.value(wire::DataKey).toArray().size(), 0);
 
-    const QJsonObject login = ask("WSModule", "userLogin",
-                                  QJsonObject{{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", "1"}},
-                                  "Login/UserLogin");
+    const QJsonObject login = ask(wire::requestOf(StandIn::Login),
+                                  QJsonObject{{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", "1"}});
     QVERIFY(ok(login));
-    reply = ask("WSProduct", "queryProductClassList", QString(), "Product/QueryProductClassList");
-    const QJsonArray top = reply.value("Data").toArray();
+    reply = ask(wire::request::QueryProductClassList, QString());
+    const QJsonArray top = reply.value(wire::DataKey).toArray();
     QStringList topNames;
     for (const QJsonValue &v : top)
         topNames << v.toObject().value("ClassName").toString();
@@ -152,15 +153,15 @@ void TestBackOfficeQuery::classTreeOfTheCounterStore()
 
 void TestBackOfficeQuery::classLocation()
 {
-    const QJsonArray top = ask("WSProduct", "queryProductClassList", QString(), "Product/QueryProductClassList")
-                               .value("Data")
+    const QJsonArray top = ask(wire::request::QueryProductClassList, QString())
+                               .value(wire::DataKey)
                                .toArray();
     const QJsonObject soda = findNode(findNode(top, "饮料").value("List").toArray(), "碳酸饮料");
     const QString colas = findNode(soda.value("List").toArray(), "可乐").value("ClassId").toString();
-    QJsonObject reply = ask("WSProduct", "getClassLocation", QJsonObject{{"ClassId", colas}}, "Product/GetClassLocation");
+    QJsonObject reply = ask(wire::request::GetClassLocation, QJsonObject{{"ClassId", colas}});
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("Data").toObject().value("LocationName").toString(), QStringLiteral("饮料 > 碳酸饮料 > 可乐"));
-    reply = ask("WSProduct", "getClassLocation", QJsonObject{{"ClassId", "no-such-class"}}, "Product/GetClassLocation");
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("LocationName").toString(), QStringLiteral("饮料 > 碳酸饮料 > 可乐"));
+    reply = ask(wire::request::GetClassLocation, QJsonObject{{"ClassId", "no-such-class"}});
     QVERIFY(!ok(reply));
 }
 
@@ -200,13 +201,13 @@ void TestBackOfficeQuery::goodsPages()
 
     // Another store lists its own goods only.
     QCOMPARE(countOf(list({{"ContactId", Branch}})), 16);
-    QVERIFY(!ok(ask("WSProduct", "queryProductList", QJsonObject{{"ContactId", "nobody"}}, "Product/QueryProductList")));
+    QVERIFY(!ok(ask(wire::request::QueryProductList, QJsonObject{{"ContactId", "nobody"}})));
 }
 
 void TestBackOfficeQuery::goodsByClassAndKey()
 {
-    const QJsonArray top = ask("WSProduct", "queryProductClassList", QString(), "Product/QueryProductClassList")
-                               .value("Data")
+    const QJsonArray top = ask(wire::request::QueryProductClassList, QString())
+                               .value(wire::DataKey)
                                .toArray();
     const QString drinks = findNode(top, "饮料").value("ClassId").toString();
     QCOMPARE(names(list({{"ClassId", drinks}})), (QStringList{"可乐 550ml", "矿泉水 550ml", "冰红茶 500ml", "纯牛奶 250ml"}));
@@ -222,14 +223,13 @@ void TestBackOfficeQuery::unitFlags()
 {
     const QJsonObject cola = productNamed("可乐 550ml");
     auto flags = [&](const QJsonObject &product, const char *unitKey) {
-        return ask("WSProduct", "queryProductCanPointAndDiscount",
+        return ask(wire::request::QueryProductCanPointAndDiscount,
                    QJsonObject{{"ContactId", Store}, {"ProductId", product.value("ProductId")},
-                               {"UnitId", product.value(QLatin1String(unitKey))}},
-                   "WSProduct/queryProductCanPointAndDiscount");
+                               {"UnitId", product.value(QLatin1String(unitKey))}});
     };
     QJsonObject reply = flags(cola, "UnitId1");
     QVERIFY(ok(reply));
-    const QJsonObject box = reply.value("Data").toObject();
+    const QJsonObject box = reply.value(wire::DataKey).toObject();
     QCOMPARE(box.value("BarCode"), QJsonValue("6901234567809"));
     QCOMPARE(box.value("ProductState"), QJsonValue(1));
     QCOMPARE(box.value("ProductSalePrice"), QJsonValue(33));
@@ -238,45 +238,42 @@ void TestBackOfficeQuery::unitFlags()
     QVERIFY(!box.contains("IsAllowPoints"));
 
     reply = flags(productNamed("口香糖 薄荷味"), "UnitId");
-    QCOMPARE(reply.value("Data").toObject().value("IsAllowDiscount"), QJsonValue(false));
-    QCOMPARE(reply.value("Data").toObject().value("IsAllowPoint"), QJsonValue(false));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("IsAllowDiscount"), QJsonValue(false));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("IsAllowPoint"), QJsonValue(false));
     reply = flags(productNamed("橙汁 1L 旧款"), "UnitId1");
-    QCOMPARE(reply.value("Data").toObject().value("ProductState"), QJsonValue(0));
-    QCOMPARE(reply.value("Data").toObject().value("ProductSalePrice"), QJsonValue(50));
-    QVERIFY(!ok(ask("WSProduct", "queryProductCanPointAndDiscount",
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("ProductState"), QJsonValue(0));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("ProductSalePrice"), QJsonValue(50));
+    QVERIFY(!ok(ask(wire::request::QueryProductCanPointAndDiscount,
                     QJsonObject{{"ContactId", Branch}, {"ProductId", cola.value("ProductId")},
-                                {"UnitId", cola.value("UnitId1")}},
-                    "WSProduct/queryProductCanPointAndDiscount")));
+                                {"UnitId", cola.value("UnitId1")}})));
 }
 
 void TestBackOfficeQuery::discountFlag()
 {
     auto allowed = [](const QJsonObject &product) {
-        return ask("WSProduct", "queryProductDiscount",
+        return ask(wire::request::QueryProductDiscount,
                    QJsonObject{{"ProductId", product.value("ProductId")}, {"ClientId", ""}, {"ContactId", Store},
-                               {"BarCode", product.value("BarCode")}},
-                   "Product/QueryProductDiscount");
+                               {"BarCode", product.value("BarCode")}});
     };
     QJsonObject reply = allowed(productNamed("可乐 550ml"));
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("Data").toObject().value("IsAllowDiscount"), QJsonValue(true));
-    QCOMPARE(allowed(productNamed("口香糖 薄荷味")).value("Data").toObject().value("IsAllowDiscount"), QJsonValue(false));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("IsAllowDiscount"), QJsonValue(true));
+    QCOMPARE(allowed(productNamed("口香糖 薄荷味")).value(wire::DataKey).toObject().value("IsAllowDiscount"), QJsonValue(false));
     QVERIFY(!ok(allowed(QJsonObject{{"ProductId", "gone"}})));
-    reply = ask("WSProduct", "queryProductCanPointMain",
+    reply = ask(wire::request::QueryProductCanPointMain,
                 QJsonObject{{"ProductId", productNamed("口香糖 薄荷味").value("ProductId")},
-                            {"UnitId", productNamed("口香糖 薄荷味").value("UnitId")}, {"ContactId", Store}},
-                "Product/QueryProduct");
+                            {"UnitId", productNamed("口香糖 薄荷味").value("UnitId")}, {"ContactId", Store}});
     QVERIFY(ok(reply));
-    QCOMPARE(reply.value("Data"), QJsonValue(false));
+    QCOMPARE(reply.value(wire::DataKey), QJsonValue(false));
 }
 
 void TestBackOfficeQuery::hangUpKeepsOneBillPerCashierAndCounter()
 {
     const QJsonObject cola = productNamed("可乐 550ml");
     const QJsonObject bill = hungBill(cola);
-    QJsonObject reply = ask("WSSale", "addSaleHangUp", bill, "Sale/AddSaleHangUp");
+    QJsonObject reply = ask(wire::request::AddSaleHangUp, bill);
     QVERIFY(ok(reply));
-    const QString first = reply.value("Data").toString();
+    const QString first = reply.value(wire::DataKey).toString();
     QVERIFY(!first.isEmpty());
 
     FilePeek peek(m_office->office().databasePath());
@@ -285,28 +282,24 @@ void TestBackOfficeQuery::hangUpKeepsOneBillPerCashierAndCounter()
     QCOMPARE(stored, bill);
 
     // Another cashier parks his own; the same cashier's next bill replaces his first.
-    const QString other = ask("WSSale", "addSaleHangUp", hungBill(cola, Admin), "Sale/AddSaleHangUp")
-                              .value("Data").toString();
-    reply = ask("WSSale", "addSaleHangUp", bill, "Sale/AddSaleHangUp");
-    const QString second = reply.value("Data").toString();
+    const QString other = ask(wire::request::AddSaleHangUp, hungBill(cola, Admin))
+                              .value(wire::DataKey).toString();
+    reply = ask(wire::request::AddSaleHangUp, bill);
+    const QString second = reply.value(wire::DataKey).toString();
     QVERIFY(ok(reply) && second != first);
-    QVERIFY(!ok(ask("WSSale", "querySaleHangUpDetail", QJsonObject{{"SaleId", first}, {"ContactId", Store}},
-                    "Sale/QuerySaleHangUpDetail")));
-    QVERIFY(ok(ask("WSSale", "querySaleHangUpDetail", QJsonObject{{"SaleId", second}, {"ContactId", Store}},
-                   "Sale/QuerySaleHangUpDetail")));
-    QVERIFY(ok(ask("WSSale", "querySaleHangUpDetail", QJsonObject{{"SaleId", other}, {"ContactId", Store}},
-                   "Sale/QuerySaleHangUpDetail")));
+    QVERIFY(!ok(ask(wire::request::QuerySaleHangUpDetail, QJsonObject{{"SaleId", first}, {"ContactId", Store}})));
+    QVERIFY(ok(ask(wire::request::QuerySaleHangUpDetail, QJsonObject{{"SaleId", second}, {"ContactId", Store}})));
+    QVERIFY(ok(ask(wire::request::QuerySaleHangUpDetail, QJsonObject{{"SaleId", other}, {"ContactId", Store}})));
     QCOMPARE(peek.value("SELECT COUNT(*) FROM hang_bill").toInt(), 2);
 }
 
 void TestBackOfficeQuery::hangUpDetail()
 {
     const QJsonObject cola = productNamed("可乐 550ml");
-    const QString id = ask("WSSale", "addSaleHangUp", hungBill(cola), "Sale/AddSaleHangUp").value("Data").toString();
-    const QJsonObject reply = ask("WSSale", "querySaleHangUpDetail", QJsonObject{{"SaleId", id}, {"ContactId", Store}},
-                                  "Sale/QuerySaleHangUpDetail");
+    const QString id = ask(wire::request::AddSaleHangUp, hungBill(cola)).value(wire::DataKey).toString();
+    const QJsonObject reply = ask(wire::request::QuerySaleHangUpDetail, QJsonObject{{"SaleId", id}, {"ContactId", Store}});
     QVERIFY(ok(reply));
-    const QJsonObject data = reply.value("Data").toObject();
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
     QCOMPARE(data.value("ClientId"), QJsonValue(Member));
     QCOMPARE(data.value("FavAmt"), QJsonValue(5));
     QCOMPARE(data.value("DiscountRate"), QJsonValue(100));
@@ -334,14 +327,14 @@ void TestBackOfficeQuery::hangUpDetail()
     QJsonObject rateBill = hungBill(cola);
     rateBill.remove("FavAmt");
     rateBill.insert("DiscountRate", 95);
-    const QString rateId = ask("WSSale", "addSaleHangUp", rateBill, "Sale/AddSaleHangUp").value("Data").toString();
-    const QJsonObject rate = ask("WSSale", "querySaleHangUpDetail", QJsonObject{{"SaleId", rateId}, {"ContactId", Store}},
-                                 "Sale/QuerySaleHangUpDetail").value("Data").toObject();
+    const QString rateId = ask(wire::request::AddSaleHangUp, rateBill).value(wire::DataKey).toString();
+    const QJsonObject rate = ask(wire::request::QuerySaleHangUpDetail, QJsonObject{{"SaleId", rateId}, {"ContactId", Store}})
+                                 .value(wire::DataKey)
+                                 .toObject();
     QCOMPARE(rate.value("FavAmt"), QJsonValue(0));
     QCOMPARE(rate.value("DiscountRate"), QJsonValue(95));
     // Another store never sees it.
-    QVERIFY(!ok(ask("WSSale", "querySaleHangUpDetail", QJsonObject{{"SaleId", rateId}, {"ContactId", Branch}},
-                    "Sale/QuerySaleHangUpDetail")));
+    QVERIFY(!ok(ask(wire::request::QuerySaleHangUpDetail, QJsonObject{{"SaleId", rateId}, {"ContactId", Branch}})));
 }
 
 void TestBackOfficeQuery::hangUpRefusals()
@@ -349,12 +342,12 @@ void TestBackOfficeQuery::hangUpRefusals()
     const QJsonObject cola = productNamed("可乐 550ml");
     QJsonObject empty = hungBill(cola);
     empty.insert("ProductList", QJsonArray());
-    QVERIFY(!ok(ask("WSSale", "addSaleHangUp", empty, "Sale/AddSaleHangUp")));
-    QVERIFY(!ok(ask("WSSale", "addSaleHangUp", hungBill(cola, "nobody"), "Sale/AddSaleHangUp")));
-    QVERIFY(!ok(ask("WSSale", "addSaleHangUp", hungBill(cola, Cashier, "no-device"), "Sale/AddSaleHangUp")));
+    QVERIFY(!ok(ask(wire::request::AddSaleHangUp, empty)));
+    QVERIFY(!ok(ask(wire::request::AddSaleHangUp, hungBill(cola, "nobody"))));
+    QVERIFY(!ok(ask(wire::request::AddSaleHangUp, hungBill(cola, Cashier, "no-device"))));
     QJsonObject elsewhere = hungBill(cola);
     elsewhere.insert("ContactId", Branch);
-    QVERIFY(!ok(ask("WSSale", "addSaleHangUp", elsewhere, "Sale/AddSaleHangUp")));
+    QVERIFY(!ok(ask(wire::request::AddSaleHangUp, elsewhere)));
 }
 
 QTEST_MAIN(TestBackOfficeQuery)

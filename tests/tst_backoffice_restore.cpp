@@ -8,6 +8,7 @@
 #include "EmbeddedBackOffice.h"
 #include "ShiftOffice.h"
 #include "TestBooks.h"
+#include "Wire.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,8 +38,7 @@ QJsonObject parsed(const QString &text)
 
 bool succeeded(const QJsonObject &reply)
 {
-    const QJsonValue v = reply.value(QStringLiteral("IsSuccess"));
-    return v.isBool() ? v.toBool() : v.toString() == QLatin1String("true");
+    return ServerReply::isTextOrBoolSuccess(reply);
 }
 
 struct Till
@@ -71,8 +71,7 @@ private slots:
 private:
     void open();
     void close();
-    QJsonObject serve(const QString &service, const QString &method, const QString &route, const QJsonObject &params,
-                      const QString &token);
+    QJsonObject serve(const wire::KnownRequest &request, const QJsonObject &params, const QString &token);
     // Logs the till in with what it reports (nothing, or its printed numbers and last key);
     // the reply's data.
     QJsonObject logIn(Till &till, const QJsonObject &report = QJsonObject());
@@ -141,27 +140,29 @@ void TestBackOfficeRestore::putBack(const QString &from)
     open();
 }
 
-QJsonObject TestBackOfficeRestore::serve(const QString &service, const QString &method, const QString &route,
-                                         const QJsonObject &params, const QString &token)
+QJsonObject TestBackOfficeRestore::serve(const wire::KnownRequest &request, const QJsonObject &params,
+                                         const QString &token)
 {
-    return parsed(m_office->serve(service, method, QJsonDocument(params).toJson(QJsonDocument::Compact), route, token)
+    return parsed(m_office
+                      ->serve(QLatin1String(request.service), QLatin1String(request.method),
+                              QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(request.route), token)
                       .body);
 }
 
 QJsonObject TestBackOfficeRestore::logIn(Till &till, const QJsonObject &report)
 {
     QJsonObject params{{"UserName", "1001"},  {"Password", "583027"},   {"LoginType", 2},
-                       {"ContactId", Store}, {"BossLoginName", "store001"}, {"DeviceKey", till.key}};
+                       {"ContactId", Store}, {"BossLoginName", "store001"}, {wire::DeviceKeyKey, till.key}};
     for (auto it = report.begin(); it != report.end(); ++it)
         params.insert(it.key(), it.value());
-    const QJsonObject reply = serve("WSModule", "userLogin", "Login/UserLogin", params, QString());
-    const QJsonObject d = reply.value("Data").toObject();
-    till.token = d.value("Token").toString();
+    const QJsonObject reply = serve(wire::requestOf(StandIn::Login), params, QString());
+    const QJsonObject d = reply.value(wire::DataKey).toObject();
+    till.token = wire::tokenOf(reply);
     till.userId = d.value("UserId").toString();
     till.deviceId = d.value("DeviceId").toString();
     till.sobId = d.value("SOBId").toString();
     if (!till.token.isEmpty())
-        serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+        serve(wire::request::StartUserShiftInfo,
               {{"ContactId", Store}, {"SOBId", till.sobId}, {"UserId", till.userId}, {"DeviceId", till.deviceId}},
               till.token);
     return d;
@@ -171,16 +172,16 @@ Bill TestBackOfficeRestore::sell(const Till &till, const QDateTime &settled)
 {
     const double amount = m_line.value("SaleAmt").toDouble();
     QJsonObject bill{{"ContactId", Store}, {"SOBId", till.sobId}, {"UserId", till.userId}, {"DeviceId", till.deviceId}};
-    const QJsonObject figures{{"SaleAmt", amount}, {"FAReceAmt", amount}, {"ReceAmt", amount}, {"CashAmt", amount},
+    const QJsonObject figures{{"SaleAmt", amount}, {wire::SaleDocument.amountKey, amount}, {"ReceAmt", amount}, {"CashAmt", amount},
                               {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0},
                               {"GivechangeAmt", 0.0}, {"FractionAmt", 0.0}, {"DisAmt", 0.0}, {"DiscountRate", 100.0},
-                              {"TotalPoints", 0.0}, {"ClientId", ""}, {"payType", "1"}, {"ClientBillKey", newKey()},
-                              {"ClientSettleTime", settled.toString("yyyy-MM-dd HH:mm:ss")},
+                              {"TotalPoints", 0.0}, {"ClientId", ""}, {"payType", "1"}, {wire::BillKey, newKey()},
+                              {wire::SettleTimeKey, settled.toString("yyyy-MM-dd HH:mm:ss")},
                               {"ProductList", QJsonArray{m_line}}};
     for (auto it = figures.begin(); it != figures.end(); ++it)
         bill.insert(it.key(), it.value());
-    const QJsonObject sold = serve("WSSale", "addSale", "Sale/AddSale", bill, till.token);
-    const QJsonObject data = sold.value("Data").toObject();
+    const QJsonObject sold = serve(wire::requestOf(wire::SaleDocument), bill, till.token);
+    const QJsonObject data = sold.value(wire::DataKey).toObject();
     return Bill{bill, data.value("SaleNo").toString(), data};
 }
 
@@ -197,28 +198,28 @@ Bill TestBackOfficeRestore::giveBack(const Till &till, const Bill &bill)
                      {"DiscountPrice", price}, {"ReturnCount", 1}, {"ReturnPrice", price}, {"ReturnAmt", price},
                      {"AfterAmt", price}};
     QJsonObject doc{{"ContactId", Store}, {"SOBId", till.sobId}, {"UserId", till.userId}, {"DeviceId", till.deviceId},
-                    {"ReturnAmt", price}, {"FAReceAmt", price}, {"ReceAmt", price}, {"CashAmt", price},
+                    {"ReturnAmt", price}, {wire::ReturnDocument.amountKey, price}, {"ReceAmt", price}, {"CashAmt", price},
                     {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
                     {"TotalPoints", 0.0}, {"SaleId", bill.reply.value("SaleId")}, {"ClientId", ""}, {"payType", "1"},
-                    {"ClientBillKey", newKey()},
-                    {"ClientSettleTime", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")},
+                    {wire::BillKey, newKey()},
+                    {wire::SettleTimeKey, QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")},
                     {"ProductList", QJsonArray{line}}};
-    const QJsonObject returned = serve("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", doc, till.token);
-    const QJsonObject data = returned.value("Data").toObject();
+    const QJsonObject returned = serve(wire::requestOf(wire::ReturnDocument), doc, till.token);
+    const QJsonObject data = returned.value(wire::DataKey).toObject();
     return Bill{doc, data.value("ReturnNo").toString(), data};
 }
 
 QJsonObject TestBackOfficeRestore::sendBack(const Till &till, const Bill &bill, const QString &number)
 {
     QJsonObject document = bill.document;
-    document.insert("ClientKept", 1);
-    document.insert("ClientPrintedNo", number.isEmpty() ? bill.number : number);
+    document.insert(wire::KeptKey, 1);
+    document.insert(wire::PrintedNumberKey, number.isEmpty() ? bill.number : number);
     const bool aReturn = document.contains("ReturnAmt");
     const QJsonValue id = bill.reply.value(aReturn ? "ReturnId" : "SaleId");
     if (!id.isUndefined())
-        document.insert("ClientPrintedId", id);
-    return aReturn ? serve("WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", document, till.token)
-                   : serve("WSSale", "addSale", "Sale/AddSale", document, till.token);
+        document.insert(wire::PrintedIdKey, id);
+    return aReturn ? serve(wire::requestOf(wire::ReturnDocument), document, till.token)
+                   : serve(wire::requestOf(wire::SaleDocument), document, till.token);
 }
 
 namespace {
@@ -230,8 +231,8 @@ int runningNumber(const QString &saleNo)
 
 QJsonObject reportOf(const QStringList &numbers, const Bill &last)
 {
-    return QJsonObject{{"ClientPrintedNos", QJsonArray::fromStringList(numbers)},
-                       {"ClientLastKey", QJsonObject{{"Kind", "sale"}, {"Key", last.document.value("ClientBillKey")}}}};
+    return QJsonObject{{wire::PrintedReportKey, QJsonArray::fromStringList(numbers)},
+                       {wire::LastAcknowledgedKey, QJsonObject{{"Kind", "sale"}, {"Key", last.document.value(wire::BillKey)}}}};
 }
 
 } // namespace
@@ -239,7 +240,7 @@ QJsonObject reportOf(const QStringList &numbers, const Bill &last)
 void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
 {
     Till one, two, three;
-    QVERIFY(logIn(one).value("ClientLastKeyHeld").isUndefined());
+    QVERIFY(logIn(one).value(wire::LastAcknowledgedHeldKey).isUndefined());
     QVERIFY(!logIn(two).isEmpty());
     const Bill before = sell(one);
     QVERIFY2(!before.number.isEmpty(), "the first bill was not booked");
@@ -258,31 +259,35 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
 
     putBack(backup);
     // The books hold what till one saw acknowledged before the copy, not after.
-    QCOMPARE(logIn(one, reportOf({before.number}, before)).value("ClientLastKeyHeld"), QJsonValue(true));
-    QCOMPARE(logIn(one, reportOf({oneAfter.last().number}, oneAfter.last())).value("ClientLastKeyHeld"),
+    QCOMPARE(logIn(one, reportOf({before.number}, before)).value(wire::LastAcknowledgedHeldKey), QJsonValue(true));
+    QCOMPARE(logIn(one, reportOf({oneAfter.last().number}, oneAfter.last())).value(wire::LastAcknowledgedHeldKey),
              QJsonValue(false));
     // Said twice, and with a lower one of the same day: moved once, to the highest.
-    QCOMPARE(logIn(two, reportOf({twoAfter.number, twoAfter.number, before.number}, twoAfter)).value("ClientLastKeyHeld"),
+    QCOMPARE(logIn(two, reportOf({twoAfter.number, twoAfter.number, before.number}, twoAfter)).value(wire::LastAcknowledgedHeldKey),
              QJsonValue(false));
     // The account-set check of a till that sold through the restore asks the same.
     const auto checkHolds = [this](const Till &till, const Bill &last) {
-        return serve("WSCommon", "getSobStateAndVersion", "Sale/getSobStateAndVersion",
-                     {{"SOBId", till.sobId}, {"ClientLastKey", reportOf({}, last).value("ClientLastKey")}}, till.token)
-            .value("Data")
+        return serve(wire::request::GetSobStateAndVersion,
+                     {{"SOBId", till.sobId},
+                      {wire::LastAcknowledgedKey, reportOf({}, last).value(wire::LastAcknowledgedKey)}},
+                     till.token)
+            .value(wire::DataKey)
             .toObject()
-            .value("ClientLastKeyHeld");
+            .value(wire::LastAcknowledgedHeldKey);
     };
     QCOMPARE(checkHolds(two, twoAfter), QJsonValue(false));
     QCOMPARE(checkHolds(two, before), QJsonValue(true));
     // The till of the program the office runs in asks without a token or a store: its books
     // hold what they hold, and what they lack they lack.
     const auto ownTillHolds = [this, &two](const Bill &last) {
-        const QJsonObject params{{"SOBId", two.sobId}, {"ClientLastKey", reportOf({}, last).value("ClientLastKey")}};
-        return parsed(m_office->post("WSCommon", "getSobStateAndVersion", QJsonDocument(params).toJson(QJsonDocument::Compact),
-                                     "Sale/getSobStateAndVersion"))
-            .value("Data")
+        const QJsonObject params{{"SOBId", two.sobId},
+                                 {wire::LastAcknowledgedKey, reportOf({}, last).value(wire::LastAcknowledgedKey)}};
+        const wire::KnownRequest &check = wire::request::GetSobStateAndVersion;
+        return parsed(m_office->post(QLatin1String(check.service), QLatin1String(check.method),
+                                     QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(check.route)))
+            .value(wire::DataKey)
             .toObject()
-            .value("ClientLastKeyHeld");
+            .value(wire::LastAcknowledgedHeldKey);
     };
     QCOMPARE(ownTillHolds(before), QJsonValue(true));
     QCOMPARE(ownTillHolds(twoAfter), QJsonValue(false));
@@ -303,24 +308,24 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     // What the books lack comes back under its printed numbers, once.
     for (const Bill &b : oneAfter) {
         const QJsonObject reply = sendBack(one, b);
-        QVERIFY2(succeeded(reply), qPrintable(reply.value("Message").toString()));
-        QCOMPARE(reply.value("Data").toObject().value("SaleNo").toString(), b.number);
+        QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
+        QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), b.number);
     }
     QJsonObject reply = sendBack(two, twoAfter);
-    QVERIFY2(succeeded(reply), qPrintable(reply.value("Message").toString()));
-    QCOMPARE(reply.value("Data").toObject().value("SaleNo").toString(), twoAfter.number);
+    QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), twoAfter.number);
     // The return after it finds its bill under the id and lines the bill had: both came back.
     reply = sendBack(two, returned);
-    QVERIFY2(succeeded(reply), qPrintable(reply.value("Message").toString()));
-    QCOMPARE(reply.value("Data").toObject().value("ReturnNo").toString(), returned.number);
-    QCOMPARE(reply.value("Data").toObject().value("ReturnId"), returned.reply.value("ReturnId"));
+    QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("ReturnNo").toString(), returned.number);
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("ReturnId"), returned.reply.value("ReturnId"));
     // Sent again (its reply lost): the first answer, nothing booked twice.
     reply = sendBack(one, oneAfter.first());
-    QVERIFY2(succeeded(reply), qPrintable(reply.value("Message").toString()));
-    QCOMPARE(reply.value("Data").toObject().value("SaleNo").toString(), oneAfter.first().number);
+    QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), oneAfter.first().number);
     // And what the books still held is a repeat too.
     reply = sendBack(one, before);
-    QCOMPARE(reply.value("Data").toObject().value("SaleNo").toString(), before.number);
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), before.number);
 
     bo::Connection db(QStringLiteral("restore-check"), m_office->databasePath());
     for (const Bill &b : QList<Bill>{before, oneAfter.at(0), oneAfter.at(1), twoAfter, threeFirst})
@@ -340,7 +345,7 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
                  .toInt(),
              1);
     // The books hold the last acknowledged document again, and the next number is a new one.
-    QCOMPARE(logIn(one, reportOf({oneAfter.last().number}, oneAfter.last())).value("ClientLastKeyHeld"),
+    QCOMPARE(logIn(one, reportOf({oneAfter.last().number}, oneAfter.last())).value(wire::LastAcknowledgedHeldKey),
              QJsonValue(true));
     QCOMPARE(runningNumber(sell(two).number), runningNumber(threeFirst.number) + 1);
 }
@@ -363,7 +368,7 @@ void TestBackOfficeRestore::sentBackNumberRefused()
     const Bill held = sell(till);
     QVERIFY(!held.number.isEmpty());
     Bill lost{held.document, QString()};
-    lost.document.insert("ClientBillKey", newKey());
+    lost.document.insert(wire::BillKey, newKey());
     const QString day = held.number.mid(2, 8);
     const QString number = why == "taken" ? held.number
         : why == "day"                    ? QStringLiteral("XS%1%2").arg(QDate::fromString(day, "yyyyMMdd").addDays(-1).toString("yyyyMMdd"), "9001")
@@ -372,15 +377,15 @@ void TestBackOfficeRestore::sentBackNumberRefused()
                                           : QStringLiteral("XS%1'9001").arg(day);
     const QJsonObject reply = sendBack(till, lost, number);
     QVERIFY(!succeeded(reply));
-    QVERIFY2(reply.value("Message").toString().contains(number), qPrintable(reply.value("Message").toString()));
+    QVERIFY2(reply.value(wire::MessageKey).toString().contains(number), qPrintable(reply.value(wire::MessageKey).toString()));
     bo::Connection db(QStringLiteral("refused-check"), m_office->databasePath());
     QCOMPARE(db.scalar("SELECT count(*) FROM sale_client_key WHERE contact_id = ? AND client_key = ?",
-                       {Store, lost.document.value("ClientBillKey").toString()})
+                       {Store, lost.document.value(wire::BillKey).toString()})
                  .toInt(),
              0);
     // Recorded as every refusal of a kept document: the customer holds its receipt.
     QCOMPARE(db.scalar("SELECT count(*) FROM refused_document WHERE contact_id = ? AND client_key = ?",
-                       {Store, lost.document.value("ClientBillKey").toString()})
+                       {Store, lost.document.value(wire::BillKey).toString()})
                  .toInt(),
              1);
 }
@@ -416,25 +421,25 @@ void TestBackOfficeRestore::booksBehindTheirMarkNumberPastIt()
     // Told the books lack what it saw acknowledged, though they hold the document it names: it
     // has not given back since the restore.
     QJsonObject d = logIn(one, reportOf({before.number}, before));
-    const QString restore = d.value("BooksRestoreId").toString();
+    const QString restore = d.value(wire::BooksRestoreKey).toString();
     QVERIFY(!restore.isEmpty());
-    QCOMPARE(d.value("ClientLastKeyHeld"), QJsonValue(false));
+    QCOMPARE(d.value(wire::LastAcknowledgedHeldKey), QJsonValue(false));
     QVERIFY(succeeded(sendBack(one, a)));
     QVERIFY(succeeded(sendBack(two, b)));
     QJsonObject seen = reportOf({a.number}, a);
-    seen.insert("ClientRestoreSeen", restore);
-    QCOMPARE(logIn(one, seen).value("ClientLastKeyHeld"), QJsonValue(true));
+    seen.insert(wire::RestoreSeenKey, restore);
+    QCOMPARE(logIn(one, seen).value(wire::LastAcknowledgedHeldKey), QJsonValue(true));
 
     // A number the office never handed out, on a day the restore moved past: refused, recorded.
     Bill forged{a.document, QString(), QJsonObject()};
-    forged.document.insert("ClientBillKey", newKey());
+    forged.document.insert(wire::BillKey, newKey());
     const QString past = QStringLiteral("XS%1%2").arg(a.number.mid(2, 8)).arg(runningNumber(c.number) + 5, 4, 10, QLatin1Char('0'));
     const QJsonObject reply = sendBack(one, forged, past);
     QVERIFY(!succeeded(reply));
-    QVERIFY2(reply.value("Message").toString().contains(past), qPrintable(reply.value("Message").toString()));
+    QVERIFY2(reply.value(wire::MessageKey).toString().contains(past), qPrintable(reply.value(wire::MessageKey).toString()));
     bo::Connection db(QStringLiteral("marked-check"), m_office->databasePath());
     QCOMPARE(db.scalar("SELECT count(*) FROM refused_document WHERE client_key = ?",
-                       {forged.document.value("ClientBillKey").toString()})
+                       {forged.document.value(wire::BillKey).toString()})
                  .toInt(),
              1);
 
@@ -462,7 +467,7 @@ void TestBackOfficeRestore::numbersStayInTheForm()
     const int before = counter();
     // Whatever the till says of its last document.
     const QString last = QStringLiteral("XS") + day + QStringLiteral("999999");
-    for (const QJsonObject &report : {reportOf({last}, held), QJsonObject{{"ClientPrintedNos", QJsonArray{last}}}})
+    for (const QJsonObject &report : {reportOf({last}, held), QJsonObject{{wire::PrintedReportKey, QJsonArray{last}}}})
         QVERIFY(!logIn(till, report).isEmpty());
     QCOMPARE(counter(), before);
 

@@ -11,6 +11,7 @@
 #include "MainControl.h"
 #include "StringUtil.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -19,16 +20,16 @@
 
 namespace {
 
-QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route,
-                const QString &service = QStringLiteral("WSSale"))
+QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return StringUtil::QStringToQJson(
-        AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
+    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        QLatin1String(request.service), QLatin1String(request.method), StringUtil::QJsonToQString(params),
+        QLatin1String(request.route)));
 }
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+    return ServerReply::isSuccess(reply);
 }
 
 const QString Cola = QStringLiteral("6901234567892");      // 3.00 a bottle
@@ -76,16 +77,14 @@ void TestBackOfficeReturns::init()
 {
     m_home.reset(new TestHome);
     m_office.reset(new EmbeddedOffice(m_home->filePath("office")));
-    const QJsonObject login = ask(QStringLiteral("userLogin"),
+    const QJsonObject login = ask(wire::requestOf(StandIn::Login),
                                   {{"UserName", "1001"}, {"Password", "583027"}, {"LoginType", 2},
-                                   {"ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01"}, {"BossLoginName", "store001"}},
-                                  QStringLiteral("Login/UserLogin"), QStringLiteral("WSModule"));
-    m_user = login.value("Data").toObject();
+                                   {"ContactId", "8f3d2c10-6a4b-4e2f-9c1d-7b5a3e9f0a01"}, {"BossLoginName", "store001"}});
+    m_user = login.value(wire::DataKey).toObject();
     QVERIFY2(!m_user.value("UserId").toString().isEmpty(), qPrintable(StringUtil::QJsonToQString(login)));
-    QVERIFY(ok(ask(QStringLiteral("startUserShiftInfo"),
+    QVERIFY(ok(ask(wire::request::StartUserShiftInfo,
                    {{"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
-                    {"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")}, {"Type", 2}},
-                   QStringLiteral("Sale/AddUserShiftInfo"))));
+                    {"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")}, {"Type", 2}})));
 }
 
 void TestBackOfficeReturns::cleanup()
@@ -96,10 +95,9 @@ void TestBackOfficeReturns::cleanup()
 
 QJsonObject TestBackOfficeReturns::product(const QString &barCode)
 {
-    return ask(QStringLiteral("queryProductByBarCode"),
-               {{"BarCode", barCode}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", m_user.value("ContactId")}},
-               QStringLiteral("Product/QueryProductByBarCode"), QStringLiteral("WSProduct"))
-        .value("Data").toArray().first().toObject();
+    return ask(wire::request::QueryProductByBarCode,
+               {{"BarCode", barCode}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", m_user.value("ContactId")}})
+        .value(wire::DataKey).toArray().first().toObject();
 }
 
 QPair<QString, QString> TestBackOfficeReturns::sell(const QString &barCode, double count, const QString &clientId)
@@ -110,21 +108,20 @@ QPair<QString, QString> TestBackOfficeReturns::sell(const QString &barCode, doub
     const QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
                            {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
                            {"ClientId", clientId}, {"payType", "1"}, {"CashAmt", amount}, {"ReceAmt", amount},
-                           {"FAReceAmt", amount}, {"SaleAmt", amount},
+                           {wire::SaleDocument.amountKey, amount}, {"SaleAmt", amount},
                            {"ProductList", QJsonArray{QJsonObject{
                                 {"ProductId", p.value("ProductId")}, {"UnitId", p.value("UnitId")},
                                 {"ProductName", p.value("ProductName")}, {"BarCode", barCode},
                                 {"SalePrice", price}, {"SaleCount", count}, {"DiscountPrice", price},
                                 {"DiscountRate", 100}, {"SaleAmt", amount}, {"PointRule", 10}}}}};
-    const QJsonObject reply = ask(QStringLiteral("addSale"), bill, QStringLiteral("Sale/AddSale"));
-    const QJsonObject data = reply.value("Data").toObject();
+    const QJsonObject reply = ask(wire::requestOf(wire::SaleDocument), bill);
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
     return {data.value("SaleId").toString(), data.value("SaleNo").toString()};
 }
 
 QJsonObject TestBackOfficeReturns::detail(const QString &saleId)
 {
-    return ask(QStringLiteral("querySaleDetail"), {{"SaleId", saleId}, {"ContactId", m_user.value("ContactId")}},
-               QStringLiteral("Sale/QuerySaleDetail"));
+    return ask(wire::request::QuerySaleDetail, {{"SaleId", saleId}, {"ContactId", m_user.value("ContactId")}});
 }
 
 QJsonObject TestBackOfficeReturns::returnOf(const QString &saleId, const QJsonObject &line, double count,
@@ -134,7 +131,7 @@ QJsonObject TestBackOfficeReturns::returnOf(const QString &saleId, const QJsonOb
     QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
                      {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
                      {"ClientId", ""}, {"SaleId", saleId}, {"payType", "1"}, {"CashAmt", amount},
-                     {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", amount}, {"FAReceAmt", amount}, {"TotalPoints", 0},
+                     {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", amount}, {wire::ReturnDocument.amountKey, amount}, {"TotalPoints", 0},
                      {"ProductList", QJsonArray{QJsonObject{{"Id", line.value("Id")},
                                                             {"ProductId", line.value("ProductId")},
                                                             {"UnitId", line.value("UnitId")},
@@ -143,7 +140,7 @@ QJsonObject TestBackOfficeReturns::returnOf(const QString &saleId, const QJsonOb
                                                             {"ReturnAmt", amount}}}}};
     for (auto it = tenders.begin(); it != tenders.end(); ++it)
         bill.insert(it.key(), it.value());
-    return ask(QStringLiteral("addSaleReturn"), bill, QStringLiteral("SaleReturn/AddSaleReturn"));
+    return ask(wire::requestOf(wire::ReturnDocument), bill);
 }
 
 double TestBackOfficeReturns::stockOf(const QString &productId)
@@ -156,31 +153,30 @@ void TestBackOfficeReturns::searchFindsTheBillByItsNumberOnly()
 {
     const auto sale = sell(Cola, 1);
     const auto search = [&](const QString &key) {
-        return ask(QStringLiteral("querySaleListForReturn"),
+        return ask(wire::request::QuerySaleListForReturn,
                    {{"SearchKey", key}, {"ContactId", m_user.value("ContactId")}, {"UserId", m_user.value("UserId")},
-                    {"DeviceId", m_user.value("DeviceId")}},
-                   QStringLiteral("Sale/QuerySaleDetail"));
+                    {"DeviceId", m_user.value("DeviceId")}});
     };
-    const QJsonArray found = search(QStringLiteral("  ") + sale.second + QStringLiteral(" ")).value("Data").toArray();
+    const QJsonArray found = search(QStringLiteral("  ") + sale.second + QStringLiteral(" ")).value(wire::DataKey).toArray();
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().toObject().value("SaleId").toString(), sale.first);
     QCOMPARE(found.first().toObject().value("BillState").toString(), QString());
     for (const QString &odd : {QStringLiteral("%"), QStringLiteral("XS%"), QStringLiteral("_"),
                                sale.second.left(sale.second.size() - 1) + QStringLiteral("_"),
                                QStringLiteral("' OR '1'='1")})
-        QVERIFY2(search(odd).value("Data").toArray().isEmpty(), qPrintable(odd));
+        QVERIFY2(search(odd).value(wire::DataKey).toArray().isEmpty(), qPrintable(odd));
 }
 
 void TestBackOfficeReturns::neverMoreBackThanSold()
 {
     const auto sale = sell(Cola, 3);
-    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject line = detail(sale.first).value(wire::DataKey).toObject().value("ProductList").toArray().first().toObject();
     QCOMPARE(line.value("NoReturnCount").toDouble(), 3.0);
     QCOMPARE(line.value("RefundedAmt").toDouble(), 0.0);
     const double stock = stockOf(line.value("ProductId").toString());
 
     QVERIFY(ok(returnOf(sale.first, line, 2)));
-    QJsonObject now = detail(sale.first).value("Data").toObject();
+    QJsonObject now = detail(sale.first).value(wire::DataKey).toObject();
     QCOMPARE(now.value("ProductList").toArray().first().toObject().value("NoReturnCount").toDouble(), 1.0);
     // What the line gave back so far, for the last piece to give back what is left of it.
     QCOMPARE(now.value("ProductList").toArray().first().toObject().value("RefundedAmt").toDouble(), 6.0);
@@ -189,7 +185,7 @@ void TestBackOfficeReturns::neverMoreBackThanSold()
 
     const QJsonObject refused = returnOf(sale.first, line, 2);
     QVERIFY(!ok(refused));
-    QCOMPARE(refused.value("Message").toString(), QStringLiteral("退货数量大于未退货数量"));
+    QCOMPARE(refused.value(wire::MessageKey).toString(), QStringLiteral("退货数量大于未退货数量"));
     QCOMPARE(stockOf(line.value("ProductId").toString()), stock + 2);
 
     // More money than the line was sold for is refused too.
@@ -198,7 +194,7 @@ void TestBackOfficeReturns::neverMoreBackThanSold()
                                                 {"CashAmt", 3.02}, {"ReceAmt", 3.02}})));
 
     QVERIFY(ok(returnOf(sale.first, line, 1)));
-    now = detail(sale.first).value("Data").toObject();
+    now = detail(sale.first).value(wire::DataKey).toObject();
     QCOMPARE(now.value("BillState").toString(), QStringLiteral("2"));
     QVERIFY(!ok(returnOf(sale.first, line, 1)));
     FilePeek db(m_office->office().databasePath());
@@ -209,7 +205,7 @@ void TestBackOfficeReturns::neverMoreBackThanSold()
 void TestBackOfficeReturns::lastUnitFromTwoThreads()
 {
     const auto sale = sell(Cola, 1);
-    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject line = detail(sale.first).value(wire::DataKey).toObject().value("ProductList").toArray().first().toObject();
     std::atomic<int> booked{0};
     auto post = [&] {
         if (ok(returnOf(sale.first, line, 1)))
@@ -245,10 +241,10 @@ void TestBackOfficeReturns::tenderBreachesAreRefused()
     QFETCH(QJsonObject, tenders);
     QFETCH(QString, message);
     const auto sale = sell(Cola, 1);
-    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject line = detail(sale.first).value(wire::DataKey).toObject().value("ProductList").toArray().first().toObject();
     const QJsonObject reply = returnOf(sale.first, line, 1, tenders);
     QVERIFY(!ok(reply));
-    QCOMPARE(reply.value("Message").toString(), message);
+    QCOMPARE(reply.value(wire::MessageKey).toString(), message);
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 0);
     QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 1.0);
@@ -257,7 +253,7 @@ void TestBackOfficeReturns::tenderBreachesAreRefused()
 void TestBackOfficeReturns::boxComesBackAsBottles()
 {
     const auto sale = sell(ColaBox, 1);
-    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject line = detail(sale.first).value(wire::DataKey).toObject().value("ProductList").toArray().first().toObject();
     QCOMPARE(line.value("UnitRatio").toDouble(), 12.0);
     QCOMPARE(line.value("MainName").toString(), QStringLiteral("瓶"));
     const double stock = stockOf(line.value("ProductId").toString());
@@ -268,13 +264,13 @@ void TestBackOfficeReturns::boxComesBackAsBottles()
 void TestBackOfficeReturns::repeatedKeyIsBookedOnce()
 {
     const auto sale = sell(Cola, 2);
-    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
-    const QJsonObject key{{"ClientBillKey", "k-1"}};
+    const QJsonObject line = detail(sale.first).value(wire::DataKey).toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject key{{wire::BillKey, "k-1"}};
     const QJsonObject first = returnOf(sale.first, line, 1, key);
     QVERIFY(ok(first));
     const QJsonObject again = returnOf(sale.first, line, 1, key);
     QVERIFY(ok(again));
-    QCOMPARE(again.value("Data"), first.value("Data"));
+    QCOMPARE(again.value(wire::DataKey), first.value(wire::DataKey));
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT count(*) FROM sale_return").toInt(), 1);
     QCOMPARE(db.value("SELECT no_return_count FROM sale_line WHERE sale_id = ?", {sale.first}).toDouble(), 1.0);
@@ -290,16 +286,16 @@ void TestBackOfficeReturns::memberFollowsTheRefund()
     const double before = db.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {Member}).toDouble();
     const double points = db.value("SELECT total_points FROM client WHERE client_id = ?", {Member}).toDouble();
     const auto sale = sell(Cola, 2, Member);
-    const QJsonObject line = detail(sale.first).value("Data").toObject().value("ProductList").toArray().first().toObject();
+    const QJsonObject line = detail(sale.first).value(wire::DataKey).toObject().value("ProductList").toArray().first().toObject();
     // 6.00 due: 4.00 to stored value, 1.00 in cash, 1.00 left short onto the balance.
     QVERIFY(ok(returnOf(sale.first, line, 2,
                         {{"ClientId", Member}, {"payType", "31"}, {"PreAmt", 4.0}, {"CashAmt", 1.0}, {"ReceAmt", 5.0},
-                         {"FAReceAmt", 6.0}, {"TotalPoints", 3}})));
+                         {wire::ReturnDocument.amountKey, 6.0}, {"TotalPoints", 3}})));
     QCOMPARE(db.value("SELECT pre_amt_cents / 100.0 FROM client WHERE client_id = ?", {Member}).toDouble(), before + 5.0);
     QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {Member}).toDouble(), points - 3);
     // The bill's detail counts all that went onto the balance, short or through stored value,
     // as stored value refunded.
-    const QJsonObject after = detail(sale.first).value("Data").toObject();
+    const QJsonObject after = detail(sale.first).value(wire::DataKey).toObject();
     QCOMPARE(after.value("RefundedCashAmt").toDouble(), 1.0);
     QCOMPARE(after.value("RefundedBankAmt").toDouble(), 0.0);
     QCOMPARE(after.value("RefundedPreAmt").toDouble(), 5.0);
@@ -307,11 +303,10 @@ void TestBackOfficeReturns::memberFollowsTheRefund()
     QCOMPARE(after.value("RefundedOwedAmt"), QJsonValue(0.0));
     // The member's bills, newest first.
     sell(Cola, 1, Member);
-    const QJsonArray bills = ask(QStringLiteral("querySaleListByClientForReturn"),
+    const QJsonArray bills = ask(wire::request::QuerySaleListByClientForReturn,
                                  {{"SearchKey", Member}, {"ContactId", m_user.value("ContactId")},
-                                  {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")}},
-                                 QStringLiteral("Sale/QuerySaleDetail"))
-                                 .value("Data").toArray();
+                                  {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")}})
+                                 .value(wire::DataKey).toArray();
     QVERIFY(bills.size() >= 2);
     QCOMPARE(bills.at(1).toObject().value("SaleId").toString(), sale.first);
     QCOMPARE(bills.at(1).toObject().value("BillState").toString(), QStringLiteral("2"));
@@ -348,7 +343,7 @@ void TestBackOfficeReturns::freeReturnTakesNoMorePointsThanSheHolds()
     QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
                      {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
                      {"ClientId", sunYue}, {"SaleId", ""}, {"payType", "1"}, {"CashAmt", amount},
-                     {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", amount}, {"FAReceAmt", amount}, {"ReturnAmt", amount},
+                     {"BankAmt", 0}, {"PreAmt", 0}, {"ReceAmt", amount}, {wire::ReturnDocument.amountKey, amount}, {"ReturnAmt", amount},
                      {"TotalPoints", counted},
                      {"ProductList", QJsonArray{QJsonObject{{"ProductId", box.value("ProductId")},
                                                             {"UnitId", box.value("UnitId")},
@@ -359,9 +354,9 @@ void TestBackOfficeReturns::freeReturnTakesNoMorePointsThanSheHolds()
                                                             {"PointRule", 10}}}}};
     if (heldAtCounter >= 0)
         bill.insert(QStringLiteral("PointsHeld"), heldAtCounter);
-    const QJsonObject reply = ask(QStringLiteral("addSaleReturn"), bill, QStringLiteral("SaleReturn/AddSaleReturn"));
+    const QJsonObject reply = ask(wire::requestOf(wire::ReturnDocument), bill);
     QVERIFY2(ok(reply), qPrintable(StringUtil::QJsonToQString(reply)));
-    QCOMPARE(reply.value("Data").toObject().value("PointsTakenBack").toInt(), taken);
+    QCOMPARE(reply.value(wire::DataKey).toObject().value("PointsTakenBack").toInt(), taken);
     QCOMPARE(db.value("SELECT total_points FROM client WHERE client_id = ?", {sunYue}).toInt(), 50 - taken);
     QVERIFY(db.value("SELECT total_points FROM client WHERE client_id = ?", {sunYue}).toInt() >= 0);
     QCOMPARE(BooksAudit::audit(books, QString(), openings), QStringList());
@@ -379,23 +374,22 @@ void TestBackOfficeReturns::demoBillsToReturnAgainst()
                  .toInt(),
              db.value("SELECT count(*) FROM sale_return").toInt());
     const auto find = [&](const QString &number) {
-        return ask(QStringLiteral("querySaleListForReturn"),
+        return ask(wire::request::QuerySaleListForReturn,
                    {{"SearchKey", number}, {"ContactId", m_user.value("ContactId")}, {"UserId", m_user.value("UserId")},
-                    {"DeviceId", m_user.value("DeviceId")}},
-                   QStringLiteral("Sale/QuerySaleDetail"))
-            .value("Data").toArray().first().toObject();
+                    {"DeviceId", m_user.value("DeviceId")}})
+            .value(wire::DataKey).toArray().first().toObject();
     };
     QCOMPARE(find("XSDEMO08").value("BillState").toString(), QStringLiteral("1"));
     QCOMPARE(find("XSDEMO09").value("BillState").toString(), QStringLiteral("2"));
     QVERIFY(find("XSDEMO01").value("SaleDate").toString() < QDate::currentDate().toString("yyyy-MM-dd"));
-    const QJsonObject member = detail(find("XSDEMO02").value("SaleId").toString()).value("Data").toObject();
+    const QJsonObject member = detail(find("XSDEMO02").value("SaleId").toString()).value(wire::DataKey).toObject();
     QCOMPARE(member.value("FavAmt").toDouble(), 5.0);
-    QCOMPARE(member.value("CashAmt").toDouble() + member.value("WeChatAmt").toDouble(), member.value("FAReceAmt").toDouble());
+    QCOMPARE(member.value("CashAmt").toDouble() + member.value("WeChatAmt").toDouble(), member.value(wire::SaleDocument.amountKey).toDouble());
     QCOMPARE(member.value("ClientId").toString(), Member);
-    const QJsonObject three = detail(find("XSDEMO06").value("SaleId").toString()).value("Data").toObject();
+    const QJsonObject three = detail(find("XSDEMO06").value("SaleId").toString()).value(wire::DataKey).toObject();
     QVERIFY(!three.value("CashAccountId").toString().isEmpty() && !three.value("BankAccountId").toString().isEmpty()
             && !three.value("PreAccountId").toString().isEmpty());
-    const QJsonArray weighed = detail(find("XSDEMO07").value("SaleId").toString()).value("Data").toObject()
+    const QJsonArray weighed = detail(find("XSDEMO07").value("SaleId").toString()).value(wire::DataKey).toObject()
                                    .value("ProductList").toArray();
     QCOMPARE(weighed.at(0).toObject().value("SaleCount").toDouble(), 1.234);
     QCOMPARE(weighed.at(1).toObject().value("UnitRatio").toDouble(), 12.0);
@@ -406,7 +400,7 @@ void TestBackOfficeReturns::demoBillsToReturnAgainst()
     const QJsonObject apples = weighed.at(0).toObject();
     QVERIFY(ok(returnOf(weighedId, apples, 1.0)));
     QVERIFY(ok(returnOf(weighedId, apples, 0.234)));
-    const double left = detail(weighedId).value("Data").toObject().value("ProductList").toArray().at(0).toObject()
+    const double left = detail(weighedId).value(wire::DataKey).toObject().value("ProductList").toArray().at(0).toObject()
                             .value("NoReturnCount").toDouble();
     QVERIFY2(left == 0.0, qPrintable(QString::number(left, 'g', 17)));
 }
@@ -449,15 +443,15 @@ void TestBackOfficeReturns::saleTakesNoMoreThanTheBalance()
     const QJsonObject bill{{"ContactId", m_user.value("ContactId")}, {"SOBId", m_user.value("SOBId")},
                            {"UserId", m_user.value("UserId")}, {"DeviceId", m_user.value("DeviceId")},
                            {"ClientId", Member}, {"payType", payType}, {"PreAmt", storedValue}, {"CashAmt", cash},
-                           {"ReceAmt", storedValue + cash}, {"FAReceAmt", 10.0}, {"SaleAmt", 10.0},
+                           {"ReceAmt", storedValue + cash}, {wire::SaleDocument.amountKey, 10.0}, {"SaleAmt", 10.0},
                            {"ProductList", QJsonArray{QJsonObject{
                                 {"ProductId", p.value("ProductId")}, {"UnitId", p.value("UnitId")},
                                 {"ProductName", p.value("ProductName")}, {"BarCode", Cola}, {"SalePrice", 10.0},
                                 {"SaleCount", 1}, {"DiscountPrice", 10.0}, {"DiscountRate", 100}, {"SaleAmt", 10.0},
                                 {"AfterPrice", 10.0}, {"AfterAmt", 10.0}, {"PointRule", 0}}}}};
-    const QJsonObject reply = ask(QStringLiteral("addSale"), bill, QStringLiteral("Sale/AddSale"));
+    const QJsonObject reply = ask(wire::requestOf(wire::SaleDocument), bill);
     QCOMPARE(ok(reply), refusal.isEmpty());
-    QCOMPARE(reply.value("Message").toString(), refusal);
+    QCOMPARE(reply.value(wire::MessageKey).toString(), refusal);
     FilePeek db(m_office->office().databasePath());
     QCOMPARE(db.value("SELECT round(CAST((pre_amt_cents - rece_amt_cents) / 100.0 AS NUMERIC), 2) FROM client WHERE client_id = ?", {Member}).toDouble(), after);
     QCOMPARE(db.value("SELECT count(*) FROM sale_bill").toInt(), refusal.isEmpty() ? 1 : 0);

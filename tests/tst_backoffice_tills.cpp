@@ -9,6 +9,7 @@
 #include "FilePeek.h"
 #include "MoneyRules/CheckoutMath.h"
 #include "ShiftOffice.h"
+#include "Wire.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -58,7 +59,7 @@ QJsonObject parsed(const QString &text)
 
 bool ok(const QJsonObject &reply)
 {
-    return reply.value(QStringLiteral("IsSuccess")) == QJsonValue(QStringLiteral("true"));
+    return ServerReply::isSuccess(reply);
 }
 
 void put(QJsonObject &document, const QJsonObject &values)
@@ -90,18 +91,16 @@ public:
     void stop() { office.reset(); }
     QString path() const { return QDir(dir.path()).filePath(QStringLiteral("books.db")); }
 
-    EmbeddedBackOffice::Served serve(const char *service, const char *method, const char *route,
-                                     const QJsonObject &params, const QString &token)
+    EmbeddedBackOffice::Served serve(const wire::KnownRequest &request, const QJsonObject &params, const QString &token)
     {
-        return office->serve(QLatin1String(service), QLatin1String(method),
-                             QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(route), token);
+        return office->serve(QLatin1String(request.service), QLatin1String(request.method),
+                             QJsonDocument(params).toJson(QJsonDocument::Compact), QLatin1String(request.route), token);
     }
-    QJsonObject ask(const Till &till, const char *service, const char *method, const char *route,
-                    const QJsonObject &params)
+    QJsonObject ask(const Till &till, const wire::KnownRequest &request, const QJsonObject &params)
     {
-        const EmbeddedBackOffice::Served served = serve(service, method, route, params, till.token);
+        const EmbeddedBackOffice::Served served = serve(request, params, till.token);
         if (served.status != 200)
-            qWarning() << method << "answered" << served.status << served.body;
+            qWarning() << request.method << "answered" << served.status << served.body;
         return parsed(served.body);
     }
 
@@ -118,19 +117,20 @@ public:
                       {"LoginType", 2}, {"ContactId", contact}, {"BossLoginName", parts[0]}};
         }
         if (!deviceKey.isNull())
-            params.insert("DeviceKey", deviceKey);
-        return parsed(serve("WSModule", "userLogin", "Login/UserLogin", params, QString()).body);
+            params.insert(wire::DeviceKeyKey, deviceKey);
+        return parsed(serve(wire::requestOf(StandIn::Login), params, QString()).body);
     }
     Till logIn(const QString &account, const QString &deviceKey)
     {
-        const QJsonObject d = logInReply(account, deviceKey).value("Data").toObject();
-        return Till{d.value("Token").toString(), d.value("ContactId").toString(), d.value("SOBId").toString(),
+        const QJsonObject reply = logInReply(account, deviceKey);
+        const QJsonObject d = reply.value(wire::DataKey).toObject();
+        return Till{wire::tokenOf(reply), d.value("ContactId").toString(), d.value("SOBId").toString(),
                     d.value("UserId").toString(), d.value("DeviceId").toString()};
     }
     QString openPeriod(const Till &till)
     {
-        return ask(till, "WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", till.counter())
-            .value("Data")
+        return ask(till, wire::request::StartUserShiftInfo, till.counter())
+            .value(wire::DataKey)
             .toString();
     }
 
@@ -152,18 +152,18 @@ public:
                                {"SaleAmt", due}, {"AfterAmt", due}, {"AfterPrice", price}, {"DiscountRate", 100.0},
                                {"PointRule", 10.0}, {"FavType", "0"}};
         QJsonObject b = till.counter();
-        put(b, {{"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", due}, {"CashAmt", cash}, {"BankAmt", 0.0},
+        put(b, {{"SaleAmt", due}, {wire::SaleDocument.amountKey, due}, {"ReceAmt", due}, {"CashAmt", cash}, {"BankAmt", 0.0},
                 {"PreAmt", pre}, {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", 0.0},
                 {"FractionAmt", 0.0}, {"DisAmt", 0.0}, {"DiscountRate", 100.0},
                 // A member's bill earns a point for each whole 10.00 of water, at the store's rule.
                 {"TotalPoints", member.isEmpty() ? 0.0 : double(int(due / 10))},
                 {"ClientId", member}, {"payType", QString(pre > 0 ? "3" : "") + (cash > 0 ? "1" : "")},
-                {"ClientBillKey", newKey()}, {"ProductList", QJsonArray{line}}});
+                {wire::BillKey, newKey()}, {"ProductList", QJsonArray{line}}});
         return b;
     }
     QJsonObject sell(const Till &till, const QJsonObject &bill)
     {
-        return ask(till, "WSSale", "addSale", "Sale/AddSale", bill);
+        return ask(till, wire::requestOf(wire::SaleDocument), bill);
     }
     // The whole of a bill's one line back, in cash.
     QJsonObject giveBack(const Till &till, const QString &saleId)
@@ -179,26 +179,26 @@ public:
         put(back, {{"ReturnCount", line.value("SaleCount")},
                    {"ReturnPrice", line.value("DiscountPrice")}, {"ReturnAmt", amount}, {"AfterAmt", amount}});
         QJsonObject doc = till.counter();
-        put(doc, {{"ReturnAmt", amount}, {"FAReceAmt", amount}, {"ReceAmt", amount}, {"CashAmt", amount},
+        put(doc, {{"ReturnAmt", amount}, {wire::ReturnDocument.amountKey, amount}, {"ReceAmt", amount}, {"CashAmt", amount},
                   {"BankAmt", 0.0}, {"PreAmt", 0.0}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
                   {"TotalPoints", 0.0}, {"SaleId", saleId}, {"ClientId", clientId}, {"payType", "1"},
-                  {"ClientBillKey", newKey()}, {"ProductList", QJsonArray{back}}});
-        return ask(till, "WSSale", "addSaleReturn", "SaleReturn/AddSaleReturn", doc);
+                  {wire::BillKey, newKey()}, {"ProductList", QJsonArray{back}}});
+        return ask(till, wire::requestOf(wire::ReturnDocument), doc);
     }
     QJsonObject topUp(const Till &till, const QString &member, double amount)
     {
         QJsonObject receipt = till.counter();
         receipt.remove("UserId");
-        put(receipt, {{"CreateUserId", till.userId}, {"ClientId", member}, {"AmtCurReceive", amount}, {"FavAmt", 0.0},
-                      {"TopUpType", 1}, {"ClientReceiveKey", newKey()}});
-        return ask(till, "WSClient", "addClientReceive", "Client/addClientReceive", receipt);
+        put(receipt, {{"CreateUserId", till.userId}, {"ClientId", member}, {wire::TopUpDocument.amountKey, amount}, {"FavAmt", 0.0},
+                      {"TopUpType", 1}, {wire::ReceiveKey, newKey()}});
+        return ask(till, wire::requestOf(wire::TopUpDocument), receipt);
     }
     // The figures of the till's open period ("2") or of today ("1").
     QJsonObject figures(const Till &till, const char *type)
     {
-        return ask(till, "WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail",
+        return ask(till, wire::request::QueryTotalSaleDetail,
                    {{"DeviceId", till.deviceId}, {"Type", QLatin1String(type)}, {"UserId", till.userId}})
-            .value("Data")
+            .value(wire::DataKey)
             .toObject();
     }
     QJsonObject handOver(const Till &till)
@@ -207,7 +207,7 @@ public:
         QJsonObject asked{{"DeviceId", till.deviceId}, {"Type", "2"}, {"UserId", till.userId},
                           {"TotalCashAmt", summary.value("CashAmt").toDouble() + summary.value("PreCashAmt").toDouble()},
                           {"RechargeAmt", summary.value("ClientTopUpAmt")}};
-        return ask(till, "WSSale", "userShift", "Sale/UserShift", asked);
+        return ask(till, wire::request::UserShift, asked);
     }
     int count(const char *table)
     {
@@ -332,7 +332,7 @@ void TestBackOfficeTills::refusedWithoutALiveToken()
                             {QDateTime::currentMSecsSinceEpoch() - hours * 3600 * 1000, bo::tokenDigest(till.token)}));
     }
     if (state == "logout")
-        QVERIFY(ok(o.ask(till, "WSModule", "userLogout", "Login/UserLogout", {})));
+        QVERIFY(ok(o.ask(till, wire::requestOf(StandIn::Logout), {})));
     if (state == "none")
         till.token.clear();
     else if (state == "garbage")
@@ -341,8 +341,8 @@ void TestBackOfficeTills::refusedWithoutALiveToken()
         till.token = bo::tokenDigest(till.token);
 
     const int bills = o.count("sale_bill");
-    for (const auto &request : {o.serve("WSSale", "addSale", "Sale/AddSale", bill, till.token),
-                                o.serve("WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail",
+    for (const auto &request : {o.serve(wire::requestOf(wire::SaleDocument), bill, till.token),
+                                o.serve(wire::request::QueryTotalSaleDetail,
                                         {{"DeviceId", till.deviceId}, {"Type", "2"}, {"UserId", till.userId}},
                                         till.token)}) {
         QCOMPARE(request.status, status);
@@ -351,9 +351,9 @@ void TestBackOfficeTills::refusedWithoutALiveToken()
             QVERIFY2(ok(reply), qPrintable(request.body));
             continue;
         }
-        QVERIFY(reply.value("IsSuccess") != QJsonValue("true"));
-        QCOMPARE(reply.value("Message").toString(), message);
-        QVERIFY(!reply.contains("Data"));
+        QVERIFY(!ServerReply::isSuccess(reply));
+        QCOMPARE(reply.value(wire::MessageKey).toString(), message);
+        QVERIFY(!reply.contains(wire::DataKey));
         QVERIFY(request.till.isEmpty());
     }
     QCOMPARE(o.count("sale_bill"), bills + (status == 200 ? 1 : 0));
@@ -363,15 +363,16 @@ void TestBackOfficeTills::refusedWithoutALiveToken()
 void TestBackOfficeTills::loginAndVersionAreOpen()
 {
     Office &o = *m_books;
-    const EmbeddedBackOffice::Served version = o.serve("WSModule", "getVersion", "Version/GetVersion", {}, QString());
+    const EmbeddedBackOffice::Served version = o.serve(wire::requestOf(StandIn::GetVersion), {}, QString());
     QCOMPARE(version.status, 200);
-    QCOMPARE(version.body, o.office->post("WSModule", "getVersion", "{}", "Version/GetVersion"));
+    QCOMPARE(version.body, o.office->post(QLatin1String(StandIn::Service), QLatin1String(StandIn::GetVersion.method),
+                                          QStringLiteral("{}"), QLatin1String(StandIn::GetVersion.route)));
     const QJsonObject login = o.logInReply("store001", newKey());
     QVERIFY(ok(login));
-    QCOMPARE(login.value("Data").toObject().value("TokenHeader").toString(),
+    QCOMPARE(login.value(wire::DataKey).toObject().value(wire::TokenHeaderKey).toString(),
              QLatin1String(EmbeddedBackOffice::TokenHeaderName));
     // Another request of the same service is not open.
-    QCOMPARE(o.serve("WSModule", "getSysConfig", "Config/GetSysConfig", {{"ContactId", Store}}, QString()).status, 401);
+    QCOMPARE(o.serve(wire::requestOf(StandIn::SysConfig), {{"ContactId", Store}}, QString()).status, 401);
 }
 
 void TestBackOfficeTills::liveTokenAnswersAsTheOfficeItself_data()
@@ -380,14 +381,15 @@ void TestBackOfficeTills::liveTokenAnswersAsTheOfficeItself_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("route");
     QTest::addColumn<QJsonObject>("params");
-    QTest::newRow("bar code") << "WSProduct" << "queryProductByBarCode" << "Product/QueryProductByBarCode"
-                              << QJsonObject{{"BarCode", Water}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", Store}};
-    QTest::newRow("member") << "WSClient" << "getClientInfoByPhoneOrCode" << "Client/GetClientInfoByPhoneOrCode"
-                            << QJsonObject{{"ContactId", Store}, {"SearchText", "8800001"}};
-    QTest::newRow("store settings") << "WSModule" << "getSysConfig" << "Config/GetSysConfig"
-                                    << QJsonObject{{"ContactId", Store}};
-    QTest::newRow("a refusal") << "WSSale" << "querySaleDetail" << "Sale/QuerySaleDetail"
-                               << QJsonObject{{"ContactId", Store}, {"SaleId", "no such bill"}};
+    const auto asked = [](const char *name, const wire::KnownRequest &request, const QJsonObject &params) {
+        QTest::newRow(name) << QString::fromLatin1(request.service) << QString::fromLatin1(request.method)
+                            << QString::fromLatin1(request.route) << params;
+    };
+    asked("bar code", wire::request::QueryProductByBarCode,
+          QJsonObject{{"BarCode", Water}, {"ClientId", ""}, {"Type", "1"}, {"ContactId", Store}});
+    asked("member", wire::request::GetClientInfoByPhoneOrCode, QJsonObject{{"ContactId", Store}, {"SearchText", "8800001"}});
+    asked("store settings", wire::requestOf(StandIn::SysConfig), QJsonObject{{"ContactId", Store}});
+    asked("a refusal", wire::request::QuerySaleDetail, QJsonObject{{"ContactId", Store}, {"SaleId", "no such bill"}});
 }
 
 // What a live token is answered is exactly what the office answers the program it runs in.
@@ -417,13 +419,13 @@ void TestBackOfficeTills::tokenOutlivesARestartAndNotALogout()
     o.start();
     QCOMPARE(o.openPeriod(till), period);
     QVERIFY(ok(o.sell(till, o.bill(till, 1, 2))));
-    QVERIFY(ok(o.ask(till, "WSModule", "userLogout", "Login/UserLogout", {})));
+    QVERIFY(ok(o.ask(till, wire::requestOf(StandIn::Logout), {})));
     o.stop();
     o.start();
     const EmbeddedBackOffice::Served after =
-        o.serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo", till.counter(), till.token);
+        o.serve(wire::request::StartUserShiftInfo, till.counter(), till.token);
     QCOMPARE(after.status, 401);
-    QCOMPARE(parsed(after.body).value("Message").toString(), LoggedOut);
+    QCOMPARE(parsed(after.body).value(wire::MessageKey).toString(), LoggedOut);
 }
 
 // The books keep a token's digest only: neither the file nor its journal holds it.
@@ -489,18 +491,18 @@ void TestBackOfficeTills::refusedWhatIsNotTheTokensOwn()
             posted.insert(own, poster.counter().value(own));
     const int bills = o.count("sale_bill");
     const int periods = o.count("user_shift");
-    for (const auto &served : {o.serve("WSSale", "addSale", "Sale/AddSale", posted, poster.token),
-                               o.serve("WSSale", "startUserShiftInfo", "Sale/AddUserShiftInfo",
+    for (const auto &served : {o.serve(wire::requestOf(wire::SaleDocument), posted, poster.token),
+                               o.serve(wire::request::StartUserShiftInfo,
                                        QJsonObject{{key, posted.value(key)}}, poster.token),
-                               o.serve("WSSale", "queryTotalSaleDetail", "Sale/QueryTotalSaleDetail",
+                               o.serve(wire::request::QueryTotalSaleDetail,
                                        QJsonObject{{"Type", "2"}, {"UserId", poster.userId},
                                                    {"DeviceId", poster.deviceId}, {key, posted.value(key)}},
                                        poster.token)}) {
         QCOMPARE(served.status, 401);
         const QJsonObject reply = parsed(served.body);
-        QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-        QCOMPARE(reply.value("Message").toString(), NotOwn);
-        QVERIFY(!reply.contains("Data"));
+        QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+        QCOMPARE(reply.value(wire::MessageKey).toString(), NotOwn);
+        QVERIFY(!reply.contains(wire::DataKey));
     }
     QCOMPARE(o.count("sale_bill"), bills);
     QCOMPARE(o.count("user_shift"), periods);
@@ -514,13 +516,13 @@ void TestBackOfficeTills::unnamedStoreIsTheTokens()
 {
     Office &o = *m_books;
     const Till store = o.logIn("store001:1001", newKey());
-    QVERIFY(ok(o.ask(store, "WSModule", "syncData", "Sync/SyncData", store.counter())));
+    QVERIFY(ok(o.ask(store, wire::requestOf(StandIn::SyncData), store.counter())));
     const Till branch = o.logIn("branch001:1001", newKey());
     FilePeek db(o.path());
     const auto classes = [&](const Till &till) {
         const QJsonObject reply =
-            o.ask(till, "WSProduct", "queryProductClassList", "Product/QueryProductClassList", {});
-        return qMakePair(ok(reply), reply.value("Data").toArray());
+            o.ask(till, wire::request::QueryProductClassList, {});
+        return qMakePair(ok(reply), reply.value(wire::DataKey).toArray());
     };
     const auto storeClasses = classes(store);
     QVERIFY(storeClasses.first);
@@ -538,12 +540,12 @@ void TestBackOfficeTills::unnamedStoreIsTheTokens()
     QVERIFY(classes(branch).second != storeClasses.second);
 
     const QJsonObject storeTime =
-        o.ask(store, "WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime", {});
-    QVERIFY2(ok(storeTime), qPrintable(storeTime.value("Message").toString()));
-    QCOMPARE(storeTime.value("Data").toString(),
+        o.ask(store, wire::request::GetLastDownloadTime, {});
+    QVERIFY2(ok(storeTime), qPrintable(storeTime.value(wire::MessageKey).toString()));
+    QCOMPARE(storeTime.value(wire::DataKey).toString(),
              db.value("SELECT last_download_time FROM account_set WHERE contact_id = ?", {Store}).toString());
     // The branch never synchronised, though store001 did.
-    QVERIFY(!ok(o.ask(branch, "WSCommon", "getLastDownloadTime", "Sale/getLastDownloadTime", {})));
+    QVERIFY(!ok(o.ask(branch, wire::request::GetLastDownloadTime, {})));
 }
 
 // Each till's key is a device of the store; the same key the same device; the first key the
@@ -586,14 +588,15 @@ void TestBackOfficeTills::eachTillIsADevice()
 void TestBackOfficeTills::storeThatGrowsKeepsItsPeriods()
 {
     Office &o = *m_books;
-    const QString open = parsed(o.office->post("WSSale", "startUserShiftInfo",
+    const wire::KnownRequest &start = wire::request::StartUserShiftInfo;
+    const QString open = parsed(o.office->post(QLatin1String(start.service), QLatin1String(start.method),
                                                QJsonDocument(QJsonObject{{"ContactId", Store},
                                                                          {"UserId", ShiftOffice::Cashier},
                                                                          {"DeviceId", FirstDevice},
                                                                          {"SOBId", "sob"}})
                                                    .toJson(QJsonDocument::Compact),
-                                               "Sale/AddUserShiftInfo"))
-                             .value("Data")
+                                               QLatin1String(start.route)))
+                             .value(wire::DataKey)
                              .toString();
     QVERIFY(!open.isEmpty());
     const Till first = o.logIn("store001:1001", newKey());
@@ -622,16 +625,16 @@ void TestBackOfficeTills::wrongPasswordsHoldAnAccountBack()
     QFETCH(QString, other);
     Office &o = *m_books;
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(o.logInReply(account, newKey(), "wrong1").value("Message").toString(),
+        QCOMPARE(o.logInReply(account, newKey(), "wrong1").value(wire::MessageKey).toString(),
                  QStringLiteral("用户名或密码错误"));
     QVERIFY(ok(o.logInReply(account, newKey())));   // and counting starts again
     for (int i = 0; i < 5; ++i)
         QVERIFY(!ok(o.logInReply(account, newKey(), "wrong1")));
     const QJsonObject held = o.logInReply(account, newKey());
     QVERIFY(!ok(held));
-    QVERIFY(!held.contains("Data"));
-    QVERIFY2(QRegularExpression("^密码错误次数过多，请[1-9][0-9]*秒后再试$").match(held.value("Message").toString()).hasMatch(),
-             qPrintable(held.value("Message").toString()));
+    QVERIFY(!held.contains(wire::DataKey));
+    QVERIFY2(QRegularExpression("^密码错误次数过多，请[1-9][0-9]*秒后再试$").match(held.value(wire::MessageKey).toString()).hasMatch(),
+             qPrintable(held.value(wire::MessageKey).toString()));
     QVERIFY(ok(o.logInReply(other, newKey())));
 }
 
@@ -642,13 +645,14 @@ void TestBackOfficeTills::badInput_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");   // what the reply's message holds
     QTest::addColumn<int>("strangers");       // the status without a live token
-    QTest::newRow("not JSON") << "addSale" << "Sale/AddSale" << QByteArray("{\"ContactId\": ") << "参数格式错误" << 401;
-    QTest::newRow("a JSON array") << "addSale" << "Sale/AddSale" << QByteArray("[1, 2]") << "参数格式错误" << 401;
-    QTest::newRow("unknown method") << "addSales" << "Sale/AddSale" << QByteArray("{}") << "addSales" << 400;
-    QTest::newRow("route of another request") << "addSale" << "Sale/AddSaleReturn" << QByteArray("{}")
+    const wire::DocumentKind &sale = wire::SaleDocument;
+    QTest::newRow("not JSON") << sale.method << sale.route << QByteArray("{\"ContactId\": ") << "参数格式错误" << 401;
+    QTest::newRow("a JSON array") << sale.method << sale.route << QByteArray("[1, 2]") << "参数格式错误" << 401;
+    QTest::newRow("unknown method") << "addSales" << sale.route << QByteArray("{}") << "addSales" << 400;
+    QTest::newRow("route of another request") << sale.method << "Sale/AddSaleReturn" << QByteArray("{}")
                                                << "Sale/AddSaleReturn" << 400;
-    QTest::newRow("a version check not JSON") << "getVersion" << "Version/GetVersion" << QByteArray("{") << "参数格式错误"
-                                              << 400;
+    QTest::newRow("a version check not JSON") << StandIn::GetVersion.method << StandIn::GetVersion.route
+                                              << QByteArray("{") << "参数格式错误" << 400;
 }
 
 // Malformed JSON and requests the office does not know are 400 with a reply that says what;
@@ -664,18 +668,19 @@ void TestBackOfficeTills::badInput()
     QFETCH(int, strangers);
     Office &o = *m_books;
     const Till till = o.logIn("store001:1001", newKey());
-    const QString service = method == "getVersion" ? "WSModule" : "WSSale";
+    const QString service = QLatin1String(method == QLatin1String(StandIn::GetVersion.method) ? StandIn::Service
+                                                                                               : wire::SaleDocument.service);
     for (const QString &token : {till.token, QString(), QStringLiteral("forged")}) {
         // Whose the token is, asked before any body: a server refuses a stranger's unread.
         QCOMPARE(o.office->admits(token, QString()), token == till.token ? 200 : 401);
         const EmbeddedBackOffice::Served served = o.office->serve(service, method, body, route, token);
         QCOMPARE(served.status, token == till.token ? 400 : strangers);
         const QJsonObject reply = parsed(served.body);
-        QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
+        QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
         if (served.status == 400)
-            QVERIFY2(reply.value("Message").toString().contains(message), qPrintable(served.body));
+            QVERIFY2(reply.value(wire::MessageKey).toString().contains(message), qPrintable(served.body));
         else
-            QCOMPARE(reply.value("Message").toString(), QStringLiteral("登录已失效，请重新登录"));
+            QCOMPARE(reply.value(wire::MessageKey).toString(), QStringLiteral("登录已失效，请重新登录"));
     }
     QVERIFY(!o.openPeriod(till).isEmpty());
 }
@@ -688,15 +693,15 @@ void TestBackOfficeTills::booksThatDidNotOpen()
     QVERIFY(QDir().mkpath(folder));
     EmbeddedBackOffice office(EmbeddedBackOffice::BooksFile{folder});
     for (const auto &[method, route, body] :
-         {std::make_tuple("userLogin", "Login/UserLogin",
+         {std::make_tuple(StandIn::Login.method, StandIn::Login.route,
                           QByteArray(R"({"UserName":"store001","Password":"888888","LoginType":1})")),
-          std::make_tuple("getVersion", "Version/GetVersion", QByteArray("{}")),
-          std::make_tuple("getSysConfig", "Config/GetSysConfig", QByteArray("{}"))}) {
-        const EmbeddedBackOffice::Served served = office.serve("WSModule", method, body, route, "anything");
+          std::make_tuple(StandIn::GetVersion.method, StandIn::GetVersion.route, QByteArray("{}")),
+          std::make_tuple(StandIn::SysConfig.method, StandIn::SysConfig.route, QByteArray("{}"))}) {
+        const EmbeddedBackOffice::Served served = office.serve(StandIn::Service, method, body, route, "anything");
         QCOMPARE(served.status, 503);
         const QJsonObject reply = parsed(served.body);
-        QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-        QVERIFY(reply.value("Message").toString().startsWith(QStringLiteral("后台数据无法打开：")));
+        QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+        QVERIFY(reply.value(wire::MessageKey).toString().startsWith(QStringLiteral("后台数据无法打开：")));
     }
 }
 
@@ -733,7 +738,7 @@ void TestBackOfficeTills::numbersStayUniqueAcrossTills()
                     continue;
                 }
                 // Every third bill comes back at once, at the same till.
-                if (i % 3 == 0 && !ok(o.giveBack(tills[t], booked.value("Data").toObject().value("SaleId").toString())))
+                if (i % 3 == 0 && !ok(o.giveBack(tills[t], booked.value(wire::DataKey).toObject().value("SaleId").toString())))
                     ++refused;
             }
         });
@@ -777,17 +782,17 @@ void TestBackOfficeTills::keptBillIsBookedOnceAcrossTillsAndRestarts()
     QVERIFY(!o.openPeriod(first).isEmpty());
     QVERIFY(!o.openPeriod(second).isEmpty());
     QJsonObject kept = o.bill(first, 2, 4);
-    kept.insert("ClientSettleTime", QDateTime::currentDateTime().addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"));
-    kept.insert("ClientKept", 1);
+    kept.insert(wire::SettleTimeKey, QDateTime::currentDateTime().addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"));
+    kept.insert(wire::KeptKey, 1);
     QJsonObject other = o.bill(second, 2, 4);
-    other.insert("ClientBillKey", kept.value("ClientBillKey"));
+    other.insert(wire::BillKey, kept.value(wire::BillKey));
     const int bills = o.count("sale_bill");
 
     QJsonObject booked[2];
     atOnce({[&] { booked[0] = o.sell(first, kept); }, [&] { booked[1] = o.sell(second, other); }});
     QVERIFY(ok(booked[0]) != ok(booked[1]));
     const QJsonObject &won = ok(booked[0]) ? booked[0] : booked[1];
-    QCOMPARE((ok(booked[0]) ? booked[1] : booked[0]).value("Message").toString(),
+    QCOMPARE((ok(booked[0]) ? booked[1] : booked[0]).value(wire::MessageKey).toString(),
              QStringLiteral("单据号已使用，内容与已保存的销售单不同"));
     QCOMPARE(o.count("sale_bill"), bills + 1);
 
@@ -795,8 +800,8 @@ void TestBackOfficeTills::keptBillIsBookedOnceAcrossTillsAndRestarts()
     o.start();
     const QJsonObject again = o.sell(ok(booked[0]) ? first : second, ok(booked[0]) ? kept : other);
     QVERIFY(ok(again));
-    QCOMPARE(again.value("Data").toObject().value("SaleNo"), won.value("Data").toObject().value("SaleNo"));
-    QCOMPARE(again.value("Data").toObject().value("SaleId"), won.value("Data").toObject().value("SaleId"));
+    QCOMPARE(again.value(wire::DataKey).toObject().value("SaleNo"), won.value(wire::DataKey).toObject().value("SaleNo"));
+    QCOMPARE(again.value(wire::DataKey).toObject().value("SaleId"), won.value(wire::DataKey).toObject().value("SaleId"));
     QCOMPARE(o.count("sale_bill"), bills + 1);
 }
 
@@ -815,14 +820,14 @@ void TestBackOfficeTills::tillsShareOneStoresBooks()
 
     QVERIFY(ok(o.topUp(one, Sun, 30)));
     const QJsonObject spent = o.sell(two, o.bill(two, 5, 0, 10, Sun));
-    QVERIFY2(ok(spent), qPrintable(spent.value("Message").toString()));
+    QVERIFY2(ok(spent), qPrintable(spent.value(wire::MessageKey).toString()));
     QCOMPARE(o.balance(Sun), before + 2000);
-    QCOMPARE(spent.value("Data").toObject().value("Balance").toDouble(), (before + 2000) / 100.0);
+    QCOMPARE(spent.value(wire::DataKey).toObject().value("Balance").toDouble(), (before + 2000) / 100.0);
 
-    const QString sold = o.sell(one, o.bill(one, 3, 6)).value("Data").toObject().value("SaleId").toString();
+    const QString sold = o.sell(one, o.bill(one, 3, 6)).value(wire::DataKey).toObject().value("SaleId").toString();
     QVERIFY(!sold.isEmpty());
     const QJsonObject back = o.giveBack(two, sold);
-    QVERIFY2(ok(back), qPrintable(back.value("Message").toString()));
+    QVERIFY2(ok(back), qPrintable(back.value(wire::MessageKey).toString()));
     {
         FilePeek db(o.path());
         QCOMPARE(db.value("SELECT device_id FROM sale_return WHERE sale_id = ?", {sold}).toString(), two.deviceId);
@@ -849,9 +854,9 @@ void TestBackOfficeTills::tillsShareOneStoresBooks()
         const QJsonObject today = o.figures(till, "1");
         for (const char *key : {"SaleCount", "FAReceAmt", "CashAmt", "PreAmt", "ReturnCount", "ClientTopUpAmt"})
             QVERIFY2(today.value(key) == period.value(key), key);
-        QCOMPARE(o.ask(till, "WSSale", "getTotalSaleAmt", "Sale/GetTotalSaleAmt",
+        QCOMPARE(o.ask(till, wire::request::GetTotalSaleAmt,
                        {{"DeviceId", till.deviceId}, {"Type", 1}, {"UserId", till.userId}})
-                     .value("Data")
+                     .value(wire::DataKey)
                      .toDouble(),
                  today.value("FAReceAmt").toDouble());
     }
@@ -893,16 +898,16 @@ void TestBackOfficeTills::tillsClockOrdersNothing()
 
     const QDateTime first = QDateTime::currentDateTime();
     QJsonObject early = o.bill(ahead, 5, 0, 10, Sun);
-    early.insert("ClientSettleTime", aheadClock.toString("yyyy-MM-dd HH:mm:ss"));
+    early.insert(wire::SettleTimeKey, aheadClock.toString("yyyy-MM-dd HH:mm:ss"));
     const QJsonObject a = o.sell(ahead, early);
-    QVERIFY2(ok(a), qPrintable(a.value("Message").toString()));
+    QVERIFY2(ok(a), qPrintable(a.value(wire::MessageKey).toString()));
     // Settled a minute before it by the right clock, but booked after it: her 10.00 are spent.
     QJsonObject late = o.bill(right, 5, 0, 10, Sun);
-    late.insert("ClientSettleTime", now.addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"));
+    late.insert(wire::SettleTimeKey, now.addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"));
     const QJsonObject refused = o.sell(right, late);
-    QCOMPARE(refused.value("Message").toString(), StoredValueShort);
+    QCOMPARE(refused.value(wire::MessageKey).toString(), StoredValueShort);
     late = o.bill(right, 5, 10);
-    late.insert("ClientSettleTime", now.addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"));
+    late.insert(wire::SettleTimeKey, now.addSecs(-60).toString("yyyy-MM-dd HH:mm:ss"));
     const QJsonObject b = o.sell(right, late);
     QVERIFY(ok(b));
     const QDateTime last = QDateTime::currentDateTime();
@@ -911,7 +916,7 @@ void TestBackOfficeTills::tillsClockOrdersNothing()
     FilePeek db(o.path());
     const auto field = [&](const QJsonObject &booked, const char *column) {
         return db.value(QStringLiteral("SELECT %1 FROM sale_bill WHERE sale_id = ?").arg(QLatin1String(column)),
-                        {booked.value("Data").toObject().value("SaleId").toString()});
+                        {booked.value(wire::DataKey).toObject().value("SaleId").toString()});
     };
     QVERIFY(field(a, "book_seq").toLongLong() < field(b, "book_seq").toLongLong());
     for (const QJsonObject &booked : {a, b}) {
@@ -943,7 +948,7 @@ void TestBackOfficeTills::lastTenSpentOnceAtTwoTills()
         QJsonObject replies[2];
         atOnce({[&] { replies[0] = o.sell(one, bills[0]); }, [&] { replies[1] = o.sell(two, bills[1]); }});
         QVERIFY2(ok(replies[0]) != ok(replies[1]), qPrintable(QString::number(round)));
-        QCOMPARE((ok(replies[0]) ? replies[1] : replies[0]).value("Message").toString(), StoredValueShort);
+        QCOMPARE((ok(replies[0]) ? replies[1] : replies[0]).value(wire::MessageKey).toString(), StoredValueShort);
         QCOMPARE(o.balance(Sun), qint64(0));
     }
     FilePeek db(o.path());

@@ -10,6 +10,7 @@
 #include "StringUtil.h"
 #include "TestBooks.h"
 #include "TestHome.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,11 +25,11 @@
 
 namespace {
 
-QJsonObject ask(const QString &method, const QJsonObject &params, const QString &route,
-                const QString &service = "WSClient")
+QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return StringUtil::QStringToQJson(
-        AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
+    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        QLatin1String(request.service), QLatin1String(request.method), StringUtil::QJsonToQString(params),
+        QLatin1String(request.route)));
 }
 
 QJsonObject merchant()
@@ -57,15 +58,14 @@ QString memberId(const QString &code)
 
 QJsonObject topUp(const QJsonObject &params)
 {
-    return ask("addClientReceive", params, "Client/addClientReceive");
+    return ask(wire::requestOf(wire::TopUpDocument), params);
 }
 
 // The balance as the look-up shows it ("PreAmt", negative: owed).
 double balanceOf(const QString &code)
 {
-    const QJsonObject reply = ask("getClientInfoByPhoneOrCode", {{"ClientKey", code}, {"ContactId", counter().contactId}},
-                                  "Client/GetClientInfoByPhoneOrCode");
-    return reply.value("Data").toArray().at(0).toObject().value("PreAmt").toDouble();
+    const QJsonObject reply = ask(wire::request::GetClientInfoByPhoneOrCode, {{"ClientKey", code}, {"ContactId", counter().contactId}});
+    return reply.value(wire::DataKey).toArray().at(0).toObject().value("PreAmt").toDouble();
 }
 
 } // namespace
@@ -98,11 +98,10 @@ void TestBackOfficeTopUp::init()
     m_home.reset(new TestHome);
     m_office.reset(new EmbeddedOffice(m_home->path()));
     const TopUpRules::Counter c = counter();
-    const QJsonObject shift = ask("startUserShiftInfo",
+    const QJsonObject shift = ask(wire::request::StartUserShiftInfo,
                                   {{"ContactId", c.contactId}, {"SOBId", c.sobId}, {"UserId", c.userId},
-                                   {"DeviceId", c.deviceId}},
-                                  "Sale/AddUserShiftInfo", "WSSale");
-    QCOMPARE(shift.value("IsSuccess"), QJsonValue("true"));
+                                   {"DeviceId", c.deviceId}});
+    QVERIFY(ServerReply::isSuccess(shift));
 }
 
 void TestBackOfficeTopUp::cleanup()
@@ -114,7 +113,7 @@ void TestBackOfficeTopUp::cleanup()
 QJsonObject TestBackOfficeTopUp::request(const QString &code, const TopUpRules::TopUp &t, const QString &key, int payWay)
 {
     QJsonObject r = TopUpRules::request(counter(), memberId(code), t, payWay);
-    r.insert("ClientReceiveKey", key);
+    r.insert(wire::ReceiveKey, key);
     return r;
 }
 
@@ -166,8 +165,8 @@ void TestBackOfficeTopUp::balances()
     // debt keys are neither applied nor kept.
     const QJsonObject sent = request("8800005", TopUpRules::TopUp{stored + 7, amount, gift}, "k-1", 2);
     const QJsonObject reply = topUp(sent);
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue("true"));
-    const QJsonObject data = reply.value("Data").toObject();
+    QVERIFY(ServerReply::isSuccess(reply));
+    const QJsonObject data = reply.value(wire::DataKey).toObject();
     QVERIFY(data.value("ReceiveNo").toString().startsWith("CZ"));
     QVERIFY(!data.value("ReceiveId").toString().isEmpty());
     QVERIFY(data.value("CreateDate").toString().contains('T'));
@@ -181,8 +180,8 @@ void TestBackOfficeTopUp::balances()
     QCOMPARE(printed.balance, stored);
     QCOMPARE(printed.after(), after);
     QCOMPARE(balanceOf("8800005"), after);
-    const QJsonObject info = ask("getClientInfo", {{"ClientId", memberId("8800005")}}, "Client/GetClientPointAndPreAmt", "WSModule")
-                                 .value("Data").toObject().value("ClientInfo").toObject();
+    const QJsonObject info = ask(wire::requestOf(StandIn::ClientPoint), {{"ClientId", memberId("8800005")}})
+                                 .value(wire::DataKey).toObject().value("ClientInfo").toObject();
     QCOMPARE(info.value("preamt").toDouble() - info.value("receamt").toDouble(), after);
 
     m_office->office().close();
@@ -213,20 +212,20 @@ void TestBackOfficeTopUp::oneTopUpPerKey()
     const QJsonObject sent = request("8800001", TopUpRules::TopUp{before, 100, 10}, "k-1");
     const QJsonObject first = topUp(sent);
     const QJsonObject again = topUp(sent);
-    QCOMPARE(again.value("IsSuccess"), QJsonValue("true"));
-    QCOMPARE(again.value("Data"), first.value("Data"));
+    QVERIFY(ServerReply::isSuccess(again));
+    QCOMPARE(again.value(wire::DataKey), first.value(wire::DataKey));
     QCOMPARE(balanceOf("8800001"), before + 110);
     QCOMPARE(receiveRows(), 1);
     // Another top-up under a used key is refused; under a new key it is a second one.
     QJsonObject changed = sent;
-    changed.insert("AmtCurReceive", 200);
+    changed.insert(wire::TopUpDocument.amountKey, 200);
     const QJsonObject refused = topUp(changed);
-    QCOMPARE(refused.value("IsSuccess"), QJsonValue("false"));
-    QVERIFY(!refused.value("Message").toString().isEmpty());
-    changed.insert("ClientReceiveKey", "k-2");
+    QCOMPARE(refused.value(wire::SuccessKey), QJsonValue("false"));
+    QVERIFY(!refused.value(wire::MessageKey).toString().isEmpty());
+    changed.insert(wire::ReceiveKey, "k-2");
     const QJsonObject second = topUp(changed);
-    QCOMPARE(second.value("IsSuccess"), QJsonValue("true"));
-    QVERIFY(second.value("Data").toObject().value("ReceiveNo") != first.value("Data").toObject().value("ReceiveNo"));
+    QVERIFY(ServerReply::isSuccess(second));
+    QVERIFY(second.value(wire::DataKey).toObject().value("ReceiveNo") != first.value(wire::DataKey).toObject().value("ReceiveNo"));
     QCOMPARE(balanceOf("8800001"), before + 320);
     QCOMPARE(receiveRows(), 2);
 }
@@ -257,9 +256,10 @@ void TestBackOfficeTopUp::twoOfficesBookAsOne()
             EmbeddedBackOffice &office = t % 2 ? *second : first;
             for (int i = 0; i < Each; ++i) {
                 const QJsonObject reply = StringUtil::QStringToQJson(
-                    office.post("WSClient", "addClientReceive", StringUtil::QJsonToQString(requests.at(t * Each + i)),
-                                "Client/addClientReceive"));
-                if (reply.value("IsSuccess") == QJsonValue("true"))
+                    office.post(QLatin1String(wire::TopUpDocument.service), QLatin1String(wire::TopUpDocument.method),
+                                StringUtil::QJsonToQString(requests.at(t * Each + i)),
+                                QLatin1String(wire::TopUpDocument.route)));
+                if (ServerReply::isSuccess(reply))
                     ++booked;
             }
         });
@@ -281,8 +281,8 @@ void TestBackOfficeTopUp::settledTimeBooksTheDay()
     QVERIFY(db.exec("UPDATE user_shift SET start_date = ? WHERE user_id = ? AND device_id = ?",
                     {day.toString("yyyy-MM-dd") + " 08:00:00", counter().userId, counter().deviceId}));
     QJsonObject sent = request("8800004", TopUpRules::TopUp{80, 20, 0}, "k-late");
-    sent.insert("ClientSettleTime", day.toString("yyyy-MM-dd") + " 10:00:00");
-    const QJsonObject data = topUp(sent).value("Data").toObject();
+    sent.insert(wire::SettleTimeKey, day.toString("yyyy-MM-dd") + " 10:00:00");
+    const QJsonObject data = topUp(sent).value(wire::DataKey).toObject();
     QCOMPARE(data.value("CreateDate"), QJsonValue(day.toString("yyyy-MM-dd") + "T10:00:00"));
     QCOMPARE(data.value("ReceiveNo"), QJsonValue("CZ" + day.toString("yyyyMMdd") + "0001"));
 }
@@ -296,8 +296,8 @@ void TestBackOfficeTopUp::refusals_data()
     QTest::newRow("unknown user") << "CreateUserId" << QJsonValue("nobody") << "账户不存在";
     QTest::newRow("unknown device") << "DeviceId" << QJsonValue("none") << "设备不存在";
     QTest::newRow("unknown member") << "ClientId" << QJsonValue("x' OR '1'='1") << "会员不存在";
-    QTest::newRow("amount 0") << "AmtCurReceive" << QJsonValue(0) << "充值金额不正确";
-    QTest::newRow("amount a word") << "AmtCurReceive" << QJsonValue("abc") << "充值金额不正确";
+    QTest::newRow("amount 0") << wire::TopUpDocument.amountKey << QJsonValue(0) << "充值金额不正确";
+    QTest::newRow("amount a word") << wire::TopUpDocument.amountKey << QJsonValue("abc") << "充值金额不正确";
     QTest::newRow("negative gift") << "FavAmt" << QJsonValue(-5) << "赠送金额不正确";
     QTest::newRow("unknown pay way") << "TopUpType" << QJsonValue(9) << "充值方式不正确";
 }
@@ -311,8 +311,8 @@ void TestBackOfficeTopUp::refusals()
     QJsonObject sent = request("8800001", TopUpRules::TopUp{before, 100, 0}, "k-1");
     sent.insert(key, value);
     const QJsonObject reply = topUp(sent);
-    QCOMPARE(reply.value("IsSuccess"), QJsonValue("false"));
-    QCOMPARE(reply.value("Message").toString(), message);
+    QCOMPARE(reply.value(wire::SuccessKey), QJsonValue("false"));
+    QCOMPARE(reply.value(wire::MessageKey).toString(), message);
     QCOMPARE(balanceOf("8800001"), before);
     QCOMPARE(receiveRows(), 0);
 }

@@ -16,6 +16,7 @@
 #include "ShiftOffice.h"
 #include "SourceTree.h"
 #include "TestBooks.h"
+#include "Wire.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,10 +121,10 @@ public:
             lines.append(QJsonObject{{"SaleCount", 1}, {"SaleAmt", amount}, {"AfterAmt", amount}});
         QJsonObject bill{{"SaleNo", no},  {"ClientId", clientId}, {"CashAmt", t.cash}, {"BankAmt", t.bank},
                                {"PreAmt", t.pre}, {"WeChatAmt", t.phone}, {"AlipayAmt", 0},
-                               {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points},
+                               {wire::SaleDocument.amountKey, t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points},
                                {"ProductList", lines}};
         if (kept)
-            bill.insert(QStringLiteral("ClientKept"), 1);
+            bill.insert(wire::KeptKey, 1);
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         run(QStringLiteral("INSERT INTO sale_bill(sale_id, contact_id, sale_no, client_id, shift_id,"
                                                   " create_date, fa_rece_amt_cents, cash_cents, bank_cents, pre_cents,"
@@ -153,9 +154,9 @@ public:
     {
         const double rece = t.rece < 0 ? t.cash + t.bank + t.pre : t.rece;
         QJsonObject document{{"ReturnNo", no}, {"CashAmt", t.cash}, {"BankAmt", t.bank}, {"PreAmt", t.pre},
-                             {"FAReceAmt", t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points}};
+                             {wire::ReturnDocument.amountKey, t.due}, {"ReceAmt", rece}, {"TotalPoints", t.points}};
         if (kept)
-            document.insert(QStringLiteral("ClientKept"), 1);
+            document.insert(wire::KeptKey, 1);
         put(document, more);
         const QString returnId = QUuid::createUuid().toString();
         run(QStringLiteral("INSERT INTO sale_return(return_id, contact_id, return_no, sale_id,"
@@ -289,9 +290,9 @@ public:
     {
         PendingBills kept(ledger);
         const QString key = PendingBills::newClientKey();
-        QVERIFY(kept.keep(QJsonObject{{"ClientBillKey", key}, {"ContactId", store}, {"DeviceId", device}, {"UserId", user},
+        QVERIFY(kept.keep(QJsonObject{{wire::BillKey, key}, {"ContactId", store}, {"DeviceId", device}, {"UserId", user},
                                       {"ClientId", Member}, {"PreAmt", 12.5},
-                                      {"FAReceAmt", 12.5}, {"ProductList", QJsonArray{QJsonObject{}}}}));
+                                      {wire::SaleDocument.amountKey, 12.5}, {"ProductList", QJsonArray{QJsonObject{}}}}));
         QVERIFY(kept.setState(key, PendingBills::State::Refused, message));
     }
 
@@ -306,8 +307,8 @@ public:
                                                  " AS seqs"))
                                 .toLongLong()
             + 1;
-        const QJsonObject bill{{"ClientBillKey", key}, {"ClientId", clientId}, {"PreAmt", pre}, {"ReceAmt", pre},
-                               {"FAReceAmt", pre + owed}, {"ClientKept", 1}};
+        const QJsonObject bill{{wire::BillKey, key}, {"ClientId", clientId}, {"PreAmt", pre}, {"ReceAmt", pre},
+                               {wire::SaleDocument.amountKey, pre + owed}, {wire::KeptKey, 1}};
         run(QStringLiteral("INSERT INTO refused_document(contact_id, kind, client_key, cause, content_digest, client_id,"
                            " document_json, book_seq, booked_at) VALUES (?, 'sale', ?, ?, '', ?, ?, ?, ?)"),
             {store, key, cause, clientId, QString::fromUtf8(QJsonDocument(bill).toJson(QJsonDocument::Compact)), next,
@@ -318,9 +319,9 @@ public:
     void ledgerRefused(const QString &key, const QString &message)
     {
         PendingBills kept(ledger);
-        QVERIFY(kept.keep(QJsonObject{{"ClientBillKey", key}, {"ContactId", store}, {"DeviceId", device}, {"UserId", user},
+        QVERIFY(kept.keep(QJsonObject{{wire::BillKey, key}, {"ContactId", store}, {"DeviceId", device}, {"UserId", user},
                                       {"ClientId", Member}, {"PreAmt", 8},
-                                      {"FAReceAmt", 8}, {"ProductList", QJsonArray{QJsonObject{}}}}));
+                                      {wire::SaleDocument.amountKey, 8}, {"ProductList", QJsonArray{QJsonObject{}}}}));
         QVERIFY(kept.setState(key, PendingBills::State::Refused, message));
     }
 
@@ -361,15 +362,20 @@ public:
                           .arg(jsonNumber(QStringLiteral("line_json"))),
                       {returnId, jsonKey("ReturnCount"), count});
     }
-    // Asks the back office as the counter does; the answer's "Data".
-    QJsonValue ask(const char *method, const char *route, const QJsonObject &params, const char *service = "WSSale")
+    // Asks the back office as the counter does; the answer's data.
+    QJsonValue ask(const wire::KnownRequest &request, const QJsonObject &params)
     {
-        const QJsonObject reply =
-            QJsonDocument::fromJson(m_office->post(service, method, json(params), route).toUtf8()).object();
-        if (reply.value(QStringLiteral("IsSuccess")) != QJsonValue(QStringLiteral("true")))
-            QTest::qFail(qPrintable(QStringLiteral("%1 refused: %2").arg(method, reply.value("Message").toString())),
+        const QJsonObject reply = QJsonDocument::fromJson(m_office
+                                                              ->post(QLatin1String(request.service),
+                                                                     QLatin1String(request.method), json(params),
+                                                                     QLatin1String(request.route))
+                                                              .toUtf8())
+                                      .object();
+        if (!ServerReply::isSuccess(reply))
+            QTest::qFail(qPrintable(QStringLiteral("%1 refused: %2")
+                                        .arg(QLatin1String(request.method), reply.value(wire::MessageKey).toString())),
                          __FILE__, __LINE__);
-        return reply.value(QStringLiteral("Data"));
+        return reply.value(wire::DataKey);
     }
 
 private:
@@ -504,7 +510,7 @@ public:
     }
     void open()
     {
-        m_books.shift = m_books.ask("startUserShiftInfo", "Sale/AddUserShiftInfo", counter()).toString();
+        m_books.shift = m_books.ask(wire::request::StartUserShiftInfo, counter()).toString();
     }
     // A bill at the catalogue's prices, each line taking its subtotal; paid as given, the
     // rest owed by the member.
@@ -525,15 +531,15 @@ public:
         }
         QJsonObject bill = counter();
         const double due = CheckoutMath::money(amount);
-        put(bill, {{"SaleAmt", due}, {"FAReceAmt", due}, {"ReceAmt", CheckoutMath::money(due - owed)}, {"CashAmt", cash},
+        put(bill, {{"SaleAmt", due}, {wire::SaleDocument.amountKey, due}, {"ReceAmt", CheckoutMath::money(due - owed)}, {"CashAmt", cash},
                    {"BankAmt", 0.0}, {"PreAmt", pre}, {"AlipayAmt", 0.0}, {"WeChatAmt", 0.0}, {"GivechangeAmt", -owed},
                    {"FractionAmt", 0.0}, {"DisAmt", 0.0}, {"DiscountRate", 100.0}, {"TotalPoints", double(points)}});
         bill.insert(QStringLiteral("ClientId"), member);
         bill.insert(QStringLiteral("payType"), QString(pre > 0 ? "3" : "") + (cash > 0 ? "1" : ""));
-        bill.insert(QStringLiteral("ClientBillKey"), key());
+        bill.insert(wire::BillKey, key());
         bill.insert(QStringLiteral("ProductList"), lines);
         keptMark(bill);
-        const QJsonObject booked = m_books.ask("addSale", "Sale/AddSale", bill).toObject();
+        const QJsonObject booked = m_books.ask(wire::requestOf(wire::SaleDocument), bill).toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("SaleNo")).toString());
         ids.insert(QLatin1String(name), booked.value(QStringLiteral("SaleId")).toString());
     }
@@ -587,16 +593,16 @@ public:
             amount += line.toObject().value(QStringLiteral("ReturnAmt")).toDouble();
         QJsonObject document = counter();
         const double due = CheckoutMath::money(amount);
-        put(document, {{"ReturnAmt", due}, {"FAReceAmt", due}, {"ReceAmt", CheckoutMath::money(due - onAccount)},
+        put(document, {{"ReturnAmt", due}, {wire::ReturnDocument.amountKey, due}, {"ReceAmt", CheckoutMath::money(due - onAccount)},
                        {"CashAmt", cash}, {"BankAmt", 0.0}, {"PreAmt", pre}, {"FractionAmt", 0.0}, {"DiscountRate", 100.0},
                        {"TotalPoints", double(points)}});
         document.insert(QStringLiteral("SaleId"), saleId);
         document.insert(QStringLiteral("ClientId"), member);
         document.insert(QStringLiteral("payType"), QString(pre > 0 ? "13" : "1"));
-        document.insert(QStringLiteral("ClientBillKey"), key());
+        document.insert(wire::BillKey, key());
         document.insert(QStringLiteral("ProductList"), lines);
         keptMark(document);
-        const QJsonObject booked = m_books.ask("addSaleReturn", "SaleReturn/AddSaleReturn", document).toObject();
+        const QJsonObject booked = m_books.ask(wire::requestOf(wire::ReturnDocument), document).toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnNo")).toString());
         ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnId")).toString());
     }
@@ -607,13 +613,13 @@ public:
         receipt.remove(QStringLiteral("UserId"));
         receipt.insert(QStringLiteral("CreateUserId"), ShiftOffice::Cashier);
         receipt.insert(QStringLiteral("ClientId"), Member);
-        receipt.insert(QStringLiteral("AmtCurReceive"), amount);
+        receipt.insert(wire::TopUpDocument.amountKey, amount);
         receipt.insert(QStringLiteral("FavAmt"), gift);
         receipt.insert(QStringLiteral("TopUpType"), 1);
-        receipt.insert(QStringLiteral("ClientReceiveKey"), key());
+        receipt.insert(wire::ReceiveKey, key());
         keptMark(receipt);
         const QJsonObject booked =
-            m_books.ask("addClientReceive", "Client/addClientReceive", receipt, "WSClient").toObject();
+            m_books.ask(wire::requestOf(wire::TopUpDocument), receipt).toObject();
         names.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveNo")).toString());
         ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveId")).toString());
     }
@@ -623,11 +629,11 @@ public:
     {
         QJsonObject asked = counter();
         asked.insert(QStringLiteral("Type"), QStringLiteral("2"));
-        const QJsonObject summary = m_books.ask("queryTotalSaleDetail", "Sale/QueryTotalSaleDetail", asked).toObject();
+        const QJsonObject summary = m_books.ask(wire::request::QueryTotalSaleDetail, asked).toObject();
         asked.insert(QStringLiteral("TotalCashAmt"),
                      summary.value("CashAmt").toDouble() + summary.value("PreCashAmt").toDouble());
         asked.insert(QStringLiteral("RechargeAmt"), summary.value("ClientTopUpAmt"));
-        m_books.ask("userShift", "Sale/UserShift", asked);
+        m_books.ask(wire::request::UserShift, asked);
         const auto date = [&](const char *column) {
             return m_books.value(QStringLiteral("SELECT %1 FROM shift_handover h JOIN user_shift s ON s.shift_id = h.shift_id"
                                                 " WHERE h.shift_id = ?")
@@ -648,8 +654,8 @@ public:
     {
         if (keptSince.isEmpty())
             return;
-        document.insert(QStringLiteral("ClientSettleTime"), keptSince);
-        document.insert(QStringLiteral("ClientKept"), 1);
+        document.insert(wire::SettleTimeKey, keptSince);
+        document.insert(wire::KeptKey, 1);
     }
 
     Books &m_books;
@@ -1205,7 +1211,7 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a bill overcharged 1.00 everywhere its money is booked") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
-                  {{"FAReceAmt", 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"DisAmt", -1}, {"ProductList[0].AfterAmt", 11}});
+                  {{wire::SaleDocument.amountKey, 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"DisAmt", -1}, {"ProductList[0].AfterAmt", 11}});
         b.run(QStringLiteral("UPDATE sale_bill SET cash_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"AfterAmt", 11}});
     }) << QStringList{"bill {S6} line 1: takes 11.00, more than its count and price ask (10.00)"};
@@ -1216,7 +1222,7 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a free return paying 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 84800 WHERE return_id = ?"), {day.id("R5")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R5")},
-                  {{"FAReceAmt", 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"ReturnAmt", 848}});
+                  {{wire::ReturnDocument.amountKey, 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"ReturnAmt", 848}});
     }) << QStringList{"return {R5}: its 2 lines give back 84.80, but it was due 848.00"};
     // Dated in the second of the handover, it was still booked after it.
     QTest::newRow("a return booked in the second of its handover") << Plant([](Books &b, Day &day) {
@@ -1241,7 +1247,7 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a bill back whole two cents short, prices as sold") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 1198 WHERE return_id = ?"), {day.id("R4")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R4")},
-                  {{"FAReceAmt", 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
+                  {{wire::ReturnDocument.amountKey, 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
         b.setJson("return_line", "line_id", "line_json", b.returnLines(day.id("R4"), 2),
                   {{"AfterAmt", 2.98}, {"ReturnAmt", 2.98}});
     }) << QStringList{"bill {S4} (returns {R4}): came back whole but gave back 11.98 of the 12.00 it was due",
@@ -1249,7 +1255,7 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a bill back whole, a line priced a cent lower in the return window") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 1198 WHERE return_id = ?"), {day.id("R4")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R4")},
-                  {{"FAReceAmt", 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
+                  {{wire::ReturnDocument.amountKey, 11.98}, {"ReceAmt", 11.98}, {"CashAmt", 11.98}});
         b.setJson("return_line", "line_id", "line_json", b.returnLines(day.id("R4"), 2),
                   {{"AfterAmt", 2.98}, {"ReturnAmt", 2.98}, {"DiscountPrice", 1.49}});
     }) << QStringList{};
@@ -1287,7 +1293,7 @@ void TestBooksAudit::plantedIntoADay_data()
                              " return_json FROM sale_return WHERE return_id = ?"),
               {copy, day.id("R1")});
         b.setJson("sale_return", "return_id", "return_json", {copy},
-                  {{"ClientBillKey", "another key"}, {"ReturnId", copy}, {"ReturnNo", "TH-COPY"}});
+                  {{wire::BillKey, "another key"}, {"ReturnId", copy}, {"ReturnNo", "TH-COPY"}});
         b.run(QStringLiteral("INSERT INTO return_line(line_id, return_id, sale_line_id, product_id, unit_id, return_count,"
                              " line_json) SELECT line_id || '-copy', ?, sale_line_id, product_id, unit_id, return_count,"
                              " line_json FROM return_line WHERE return_id = ?"),
@@ -1356,14 +1362,14 @@ void TestBooksAudit::plantedIntoADay_data()
     QTest::newRow("a bill rounded up 1.00 (11.00 for 10.00)") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_bill SET fa_rece_amt_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {day.id("S6")},
-                  {{"FAReceAmt", 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"FractionAmt", 1}, {"ProductList[0].AfterAmt", 11}});
+                  {{wire::SaleDocument.amountKey, 11}, {"ReceAmt", 11}, {"CashAmt", 11}, {"FractionAmt", 1}, {"ProductList[0].AfterAmt", 11}});
         b.run(QStringLiteral("UPDATE sale_bill SET cash_cents = 1100 WHERE sale_id = ?"), {day.id("S6")});
         b.setJson("sale_line", "sale_id", "line_json", {day.id("S6")}, {{"AfterAmt", 11}});
     }) << QStringList{"bill {S6}: the rounding (FractionAmt) moved it by 1.00"};
     QTest::newRow("a free return rounded to 848.00 for 84.80") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE sale_return SET return_amt_cents = 84800 WHERE return_id = ?"), {day.id("R5")});
         b.setJson("sale_return", "return_id", "return_json", {day.id("R5")},
-                  {{"FAReceAmt", 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"FractionAmt", 763.2}});
+                  {{wire::ReturnDocument.amountKey, 848}, {"ReceAmt", 848}, {"CashAmt", 848}, {"FractionAmt", 763.2}});
     }) << QStringList{"return {R5}: the rounding (FractionAmt) moved it by 763.20"};
     // Periods and the bill's standing.
     QTest::newRow("a bill outside every login period") << Plant([](Books &b, Day &day) {
@@ -1383,7 +1389,7 @@ void TestBooksAudit::plantedIntoADay_data()
                              " alipay_cents, wechat_cents, bill_json FROM sale_bill WHERE sale_id = ?"),
               {copy, day.id("S6")});
         b.setJson("sale_bill", "sale_id", "bill_json", {copy},
-                  {{"ClientBillKey", "another key"}, {"SaleId", copy}, {"SaleNo", "XS-COPY"}});
+                  {{wire::BillKey, "another key"}, {"SaleId", copy}, {"SaleNo", "XS-COPY"}});
         b.run(QStringLiteral("INSERT INTO sale_line(line_id, sale_id, line_no, product_id, unit_id, bar_code, sale_count,"
                              " no_return_count, line_json) SELECT line_id || '-copy', ?, line_no, product_id, unit_id,"
                              " bar_code, sale_count, no_return_count, line_json FROM sale_line WHERE sale_id = ?"),
@@ -1413,7 +1419,7 @@ void TestBooksAudit::plantedIntoADay_data()
     }) << QStringList{"bill {S6}: a guest's, yet paid 10.00 from stored value"};
     QTest::newRow("a top-up of -50") << Plant([](Books &b, const Day &day) {
         b.run(QStringLiteral("UPDATE client_receive SET amt_cur_receive_cents = -5000 WHERE receive_no = ?"), {day.said({"{T2}"}).first()});
-        b.setJson("client_receive", "receive_no", "receive_json", {day.said({"{T2}"}).first()}, {{"AmtCurReceive", -50}});
+        b.setJson("client_receive", "receive_no", "receive_json", {day.said({"{T2}"}).first()}, {{wire::TopUpDocument.amountKey, -50}});
         b.moveMember(Member, -100, 0);
     }) << QStringList{"top-up {T2}: stores -50.00; a top-up is above 0 and below 1000000",
                       topUp2 + "614.00 when it was booked, 564.00 after it): RemainPreAmt 664.00, but what her account"
@@ -1681,7 +1687,7 @@ void TestBooksAudit::keptDocumentsThroughTheOffice()
                                        " WHERE %1 = 1 AND r.book_seq < k.book_seq"
                                        " AND r.create_date > replace(k.create_date, 'T', ' ')")
                             .arg(books.jsonNumber(QStringLiteral("k.bill_json"))),
-                        {books.jsonKey("ClientKept")})
+                        {books.jsonKey(wire::KeptKey)})
                     .toInt()
                 + books.value(QStringLiteral("SELECT count(*) FROM sale_return k, (SELECT client_id, create_date, book_seq"
                                              " FROM sale_return UNION ALL SELECT client_id, create_date, book_seq FROM"
@@ -1689,7 +1695,7 @@ void TestBooksAudit::keptDocumentsThroughTheOffice()
                                              " WHERE o.client_id = k.client_id AND %1 = 1 AND o.book_seq < k.book_seq"
                                              " AND o.create_date > k.create_date")
                                   .arg(books.jsonNumber(QStringLiteral("k.return_json"))),
-                              {Member, books.jsonKey("ClientKept")})
+                              {Member, books.jsonKey(wire::KeptKey)})
                       .toInt()
             > 0);
     const QStringList found = books.faults();
@@ -1992,7 +1998,7 @@ void TestBooksAudit::stockMovesOnlyWithItsDocuments()
                                        {Store})
                                .toString();
     QVERIFY(!notice.isEmpty());
-    books.ask("confirmGoods", "Sale/ConfirmGoods", {{"ContactId", Store}, {"BusiId", notice}, {"BusiType", "1"}});
+    books.ask(wire::request::ConfirmGoods, {{"ContactId", Store}, {"BusiId", notice}, {"BusiType", "1"}});
     QCOMPARE(books.faults(), QStringList());
 
     // Its first line's goods brought in once more, without a document.
