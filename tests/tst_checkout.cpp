@@ -28,6 +28,7 @@
 #include "TestHome.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -190,14 +191,14 @@ void TestCheckout::init()
                   {"IsMemberStore", "1"}, {"IsAllowMemberOW", "1"}};
     m_printSetting = QJsonObject{{"NowPrint", 1}, {"PrintName", ""}, {"WidthType", 1}};
     m_earned = QJsonArray();
-    m_office->onCall("getSettingByUserIdAndType", [this](const ScriptedBackOffice::Request &) {
+    m_office->onCall(wire::request::GetSettingByUserIdAndType.method, [this](const ScriptedBackOffice::Request &) {
         const QJsonObject data{{"HasData", !m_printSetting.isEmpty()}, {"SettingData", m_printSetting}};
-        return QString::fromUtf8(QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}).toJson());
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}}).toJson());
     });
-    m_office->onSuccess("ticketUsed", QJsonValue(0));
-    m_office->onCall("ticketPrint", [this](const ScriptedBackOffice::Request &) {
+    m_office->onSuccess(StandIn::TicketUsed.method, QJsonValue(0));
+    m_office->onCall(StandIn::TicketPrint.method, [this](const ScriptedBackOffice::Request &) {
         const QJsonObject data{{"cpCouponRecords", m_earned}};
-        return QString::fromUtf8(QJsonDocument(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}).toJson());
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}}).toJson());
     });
     m_host.reset(new QWidget);
     m_host->resize(1024, 768);
@@ -225,7 +226,7 @@ void TestCheckout::cleanup()
 Checkout *TestCheckout::open(const QString &amount, const QJsonObject &extra)
 {
     QJsonObject request{{"activityIds", ""}, {"IsOpenWeChat", "0"}, {"ClientId", ""}, {"Balance", "0"},
-                        {"FAReceAmt", amount}, {"BillType", 1}, {"ClientCode", ""}, {"ClientName", ""}};
+                        {wire::SaleDocument.amountKey, amount}, {"BillType", 1}, {"ClientCode", ""}, {"ClientName", ""}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         request.insert(it.key(), it.value());
     QJsonObject settings;
@@ -421,7 +422,7 @@ void TestCheckout::recordCashWithChange()
     QCOMPARE(r.value("GivechangeAmt").toDouble(), 13.5);
     QCOMPARE(r.value("ReceAmt").toDouble(), 86.5);
     QCOMPARE(r.value("RemainArrears").toDouble(), -13.5);
-    QCOMPARE(r.value("FAReceAmt").toDouble(), 86.5);
+    QCOMPARE(r.value(wire::SaleDocument.amountKey).toDouble(), 86.5);
     QCOMPARE(r.value("BankAmt").toDouble(), 0.0);
     QCOMPARE(r.value("AlipayAmt").toDouble(), 0.0);
     QCOMPARE(r.value("WeChatPayAmt").toDouble(), 0.0);
@@ -432,8 +433,8 @@ void TestCheckout::recordCashWithChange()
     QCOMPARE(r.value("Coupon").toArray(), QJsonArray());
     QCOMPARE(r.value("CouponIdList").toArray(), QJsonArray());
     QCOMPARE(r.value("AskCoupons").toBool(), true);
-    QCOMPARE(m_office->count("ticketUsed"), 0);
-    QCOMPARE(m_office->count("ticketPrint"), 0);
+    QCOMPARE(m_office->count(StandIn::TicketUsed.method), 0);
+    QCOMPARE(m_office->count(StandIn::TicketPrint.method), 0);
     QVERIFY(m_host->findChild<QLineEdit *>("scanBarcode")->hasFocus());
 }
 
@@ -481,7 +482,7 @@ void TestCheckout::recordCombinedAndBank()
     QCOMPARE(r.value("ReceAmt").toDouble(), 50.5);
     // Both editions emit at once; only the single store's record asks for coupons.
     QCOMPARE(r.contains("AskCoupons"), edition == "0");
-    QCOMPARE(m_office->count("ticketPrint"), 0);
+    QCOMPARE(m_office->count(StandIn::TicketPrint.method), 0);
 }
 
 void TestCheckout::recordPlainCases_data()
@@ -599,7 +600,7 @@ void TestCheckout::shortPaymentAndArrears()
         QCOMPARE(spy.count(), 1);
         QCOMPARE(lastRecord(spy).value("RemainArrears").toDouble(), remainArrears);
         QCOMPARE(lastRecord(spy).value("Coupon").toArray(), QJsonArray());   // offline
-        QCOMPARE(m_office->count("ticketPrint"), 0);
+        QCOMPARE(m_office->count(StandIn::TicketPrint.method), 0);
     }
 }
 
@@ -635,9 +636,9 @@ void TestCheckout::printFlag()
     QCOMPARE(Seam::printing(*read), printing);
     delete read;
     m_office->setReachable(false);
-    const int asked = m_office->count("getSettingByUserIdAndType");
+    const int asked = m_office->count(wire::request::GetSettingByUserIdAndType.method);
     Checkout *c = open("10");
-    QCOMPARE(m_office->count("getSettingByUserIdAndType"), asked);
+    QCOMPARE(m_office->count(wire::request::GetSettingByUserIdAndType.method), asked);
     QCOMPARE(Seam::printing(*c), printing);
     QSignalSpy spy(c, &Checkout::checkoutAmt);
     {
@@ -714,8 +715,8 @@ void TestCheckout::endings()
              QJsonArray({QJsonObject{{"CouponId", "c1"}}, QJsonObject{{"CouponId", "c3"}}}));
     QCOMPARE(record.value("AskCoupons").toBool(), true);
     QVERIFY(settleRequests());
-    QCOMPARE(m_office->count("ticketUsed"), 0);
-    QCOMPARE(m_office->count("ticketPrint"), 0);
+    QCOMPARE(m_office->count(StandIn::TicketUsed.method), 0);
+    QCOMPARE(m_office->count(StandIn::TicketPrint.method), 0);
 }
 
 // ---- tender rows and keys ----
@@ -1317,7 +1318,7 @@ void TestCheckout::memberPickedInTheDialog()
     auto *due = new QLineEdit(m_host.get());
     due->setObjectName("fareceAmt");
     due->setText("100");
-    m_office->onSuccess("getClientInfoByPhoneOrCode",
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method,
                         QJsonArray{QJsonObject{{"ClientCode", "8800004"}, {"ClientName", "赵雪"}, {"ClientTel", "139"},
                                                {"ClientId", "m-4"}, {"ClientState", 1}, {"PreAmt", 80},
                                                {"BalanceAmt", 80}, {"DiscountRate", 95}, {"IsOpenMicro", 0}}});
@@ -1328,7 +1329,7 @@ void TestCheckout::memberPickedInTheDialog()
     press(c, Qt::Key_F3);
     QPointer<SelectClientCheckOut> picker = c->findChild<SelectClientCheckOut *>();
     QVERIFY(picker);
-    QCOMPARE(m_office->count("getClientInfoByPhoneOrCode"), 1);   // searched once on opening
+    QCOMPARE(m_office->count(wire::request::GetClientInfoByPhoneOrCode.method), 1);   // searched once on opening
     auto *search = picker->findChild<QLineEdit *>("tx_search");
     QVERIFY(search->hasFocus());
     QTest::keyClick(search, Qt::Key_Up);   // the list takes the keys; its one member stays marked
@@ -1380,7 +1381,7 @@ void TestCheckout::memberPickerList()
                                    {"ClientState", i < active ? 1 : 0}, {"BalanceAmt", -50}, {"ReceivablesAmt", -12.5},
                                    {"PreAmt", 1234.5}, {"TotalPoints", 12}, {"DiscountRate", 88.123456789},
                                    {"IsOpenMicro", 1}, {"BirthType", 2}});
-    m_office->onSuccess("getClientInfoByPhoneOrCode", members);
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method, members);
     auto *picker = new SelectClientCheckOut(m_host.get());
     picker->show();
     auto *table = picker->findChild<QTableView *>("clientTableView");
@@ -1414,7 +1415,7 @@ void TestCheckout::memberPickerList()
 
 void TestCheckout::memberPickerKeys()
 {
-    m_office->onSuccess("getClientInfoByPhoneOrCode",
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method,
                         QJsonArray{QJsonObject{{"ClientCode", "8801"}, {"ClientId", "m1"}, {"ClientState", 1}}});
     QPointer<SelectClientCheckOut> picker = new SelectClientCheckOut(m_host.get());
     picker->show();
@@ -1714,7 +1715,7 @@ void TestCheckout::notPaidLeavesTheDialogReady()
     QVERIFY(m_dialogs->banners.isEmpty());   // the windows' not-paid result is silent
     // A refusal that names its reason is shown; the dialog stays ready.
     QMetaObject::invokeMethod(c, "slot_OnlinePayOver",
-                              Q_ARG(QJsonObject, (QJsonObject{{"IsSuccess", false}, {"Message", "余额不足"}})));
+                              Q_ARG(QJsonObject, (QJsonObject{{wire::SuccessKey, false}, {wire::MessageKey, "余额不足"}})));
     QVERIFY(m_dialogs->hasBanner(2, QStringLiteral("余额不足")));
     press(c, Qt::Key_Return);
     QVERIFY(c->findChild<ScanCodePayForm *>());
@@ -1796,7 +1797,7 @@ void TestCheckout::oneConfirmationOneRecord()
     QTRY_COMPARE(spy.count(), 1);
     QVERIFY(settleRequests());
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(m_office->count("ticketPrint"), 0);
+    QCOMPARE(m_office->count(StandIn::TicketPrint.method), 0);
     // Once the record is out every further confirmation stays silent.
     QVERIFY(!m_dialogs->hasBanner(2, QStringLiteral("正在结算...")));
     QCOMPARE(field(c, "txPayType1"), QStringLiteral("30.00"));   // a Space typed nothing
@@ -1830,7 +1831,7 @@ void TestCheckout::couponReceipts()
         QJsonObject{{"activityname", "A"}, {"startdate", 1767225600000.0}, {"enddate", 1767225600000.0},
                     {"couponcode", "1"}, {"coupondesc", "d"}},
         QJsonObject{{"activityname", "B"}}}}};
-    const QJsonArray two = couponPrintRecords(QJsonObject{{"IsSuccess", true}, {"Data", data}}, printSet);
+    const QJsonArray two = couponPrintRecords(QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, data}}, printSet);
     QCOMPARE(two.size(), 2);
     QCOMPARE(two.at(0).toObject().keys(),
              QStringList({"ActivityName", "BeginDate", "BillType", "CouponCode", "CouponDesc", "EndDate", "PrintSet"}));
@@ -1838,8 +1839,8 @@ void TestCheckout::couponReceipts()
     QCOMPARE(two.at(1).toObject().value("ActivityName").toString(), QStringLiteral("B"));
     QCOMPARE(two.at(1).toObject().value("PrintSet").toObject(), printSet);
     // Only the JSON true counts.
-    QCOMPARE(couponPrintRecords(QJsonObject{{"IsSuccess", "true"}, {"Data", data}}, printSet).size(), 0);
-    QCOMPARE(couponPrintRecords(QJsonObject{{"IsSuccess", true}}, printSet).size(), 0);
+    QCOMPARE(couponPrintRecords(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}}, printSet).size(), 0);
+    QCOMPARE(couponPrintRecords(QJsonObject{{wire::SuccessKey, true}}, printSet).size(), 0);
 }
 
 void TestCheckout::couponDatesInLocalTime()
@@ -1931,7 +1932,7 @@ void TestCheckout::screenshots()
     QVERIFY(WidgetDriver::grab(weChat, dir + "/checkout_wechat.png"));
     press(weChat, Qt::Key_Escape);
     // Stored value: the short-balance question over the dialog, the rows it leaves, the picker.
-    m_office->onSuccess("getClientInfoByPhoneOrCode",
+    m_office->onSuccess(wire::request::GetClientInfoByPhoneOrCode.method,
                         QJsonArray{QJsonObject{{"ClientCode", "8800004"}, {"ClientName", "赵雪"}, {"ClientTel", "13900000004"},
                                                {"ClientId", "m-4"}, {"ClientState", 1}, {"PreAmt", 80}, {"BalanceAmt", 80},
                                                {"ReceivablesAmt", 0}, {"RankName", "银卡会员"}, {"DiscountRate", 95}},

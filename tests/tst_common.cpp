@@ -13,6 +13,7 @@
 #include "StringUtil.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -290,10 +291,10 @@ void TestCommon::storeSettingsComeFromTheSynchronisedData()
     office.setReachable(true);
     QCOMPARE(office.requests().size(), 0);
 
-    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"),
+    office.onSuccess(wire::request::GetSettingByUserIdAndType.method,
                      QJsonObject{{"HasData", false}, {"SettingData", QJsonObject{{"WidthType", 1}}}});
     QVERIFY(Common::getPrintSet().isEmpty());
-    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"),
+    office.onSuccess(wire::request::GetSettingByUserIdAndType.method,
                      QJsonObject{{"HasData", true}, {"SettingData", QJsonObject{{"WidthType", 2}}}});
     QCOMPARE(Common::getPrintSet().value("WidthType").toInt(), 2);
 }
@@ -308,7 +309,7 @@ void TestCommon::printSettingsKeptForOffline()
     ScriptedBackOffice office;
     office.install();
     const QJsonObject record{{"NowPrint", 2}, {"PrintName", "票据机"}, {"WidthType", 2}};
-    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"), QJsonObject{{"HasData", true}, {"SettingData", record}});
+    office.onSuccess(wire::request::GetSettingByUserIdAndType.method, QJsonObject{{"HasData", true}, {"SettingData", record}});
     QCOMPARE(Common::getPrintSet(), record);
     QCOMPARE(PrintSettingCopy::filePath(), home.filePath("printset.ini"));
     {
@@ -324,7 +325,7 @@ void TestCommon::printSettingsKeptForOffline()
 
     office.setReachable(true);
     AppProperty::userLoginInfo->UserId = QStringLiteral("U1");
-    office.onSuccess(QStringLiteral("getSettingByUserIdAndType"), QJsonObject{{"HasData", false}});
+    office.onSuccess(wire::request::GetSettingByUserIdAndType.method, QJsonObject{{"HasData", false}});
     QVERIFY(Common::getPrintSet().isEmpty());
     office.setReachable(false);
     QVERIFY(Common::getPrintSet().isEmpty());

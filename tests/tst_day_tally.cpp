@@ -2,6 +2,7 @@
 // planted into what a screen showed and what the office booked, and the tally names it; the
 // same figures as they should be pass.
 #include "DayTally.h"
+#include "Wire.h"
 
 #include "MoneyRules/CheckoutMath.h"
 
@@ -41,7 +42,7 @@ Tenders cashAndCard(qint64 c, qint64 b)
 
 QJsonObject booked(qint64 due, qint64 paid, const Tenders &t, const QString &returnNo = QString())
 {
-    QJsonObject d{{"FAReceAmt", due / 100.0}, {"ReceAmt", paid / 100.0}, {"CashAmt", t.cash / 100.0},
+    QJsonObject d{{wire::SaleDocument.amountKey, due / 100.0}, {"ReceAmt", paid / 100.0}, {"CashAmt", t.cash / 100.0},
                   {"BankAmt", t.bank / 100.0}, {"PreAmt", t.stored / 100.0}};
     if (!returnNo.isEmpty())
         d.insert("ReturnNo", returnNo);

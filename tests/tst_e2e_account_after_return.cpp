@@ -28,6 +28,7 @@
 #include "SaleReturn/SaleReturnCheckOut.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -203,7 +204,7 @@ void TestE2eAccountAfterReturn::chainTillOwesOnlyTheNewShortfall()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     const QJsonObject sold = lastBill(till);
-    const qint64 owed = cents(sold.value("FAReceAmt").toDouble()) - 100;
+    const qint64 owed = cents(sold.value(wire::SaleDocument.amountKey).toDouble()) - 100;
     QVERIFY(owed > 0);
     QCOMPARE(cents(account(till, "9900001")), -owed);
 

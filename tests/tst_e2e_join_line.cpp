@@ -16,6 +16,7 @@
 #include "Sale/TableModelFactory.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -156,7 +157,7 @@ void TestE2eJoinLine::parkedMilkAndAFourthBox()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(WidgetDriver::waitFor([&] { return dialog.isNull(); }, 10000));
     const QJsonObject bill = lastBill(till.officeDb());
-    QCOMPARE(bill.value("FAReceAmt").toDouble() + bill.value("FractionAmt").toDouble(), 9.60);
+    QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble() + bill.value("FractionAmt").toDouble(), 9.60);
     QStringList booked;
     for (const QJsonValue &line : bill.value("ProductList").toArray()) {
         const QJsonObject l = line.toObject();

@@ -38,6 +38,7 @@
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -367,7 +368,7 @@ void TestE2eMobilePay::outcomes()
         const QJsonObject bill = lastBill();
         QCOMPARE(bill.value("payType").toString(), payType == 1 ? QStringLiteral("4") : QStringLiteral("5"));
         QCOMPARE(bill.value(payType == 1 ? "AlipayAmt" : "WeChatAmt").toDouble(), amount.toDouble());
-        QCOMPARE(bill.value("FAReceAmt").toDouble(), amount.toDouble());
+        QCOMPARE(bill.value(wire::SaleDocument.amountKey).toDouble(), amount.toDouble());
         QCOMPARE(orders(before).paidAndKept().count(), 1);
         QCOMPARE(orders(before).paidAndKept().type(payType).way(payWay).cents(cents).count(),
                  1);
@@ -542,7 +543,7 @@ void TestE2eMobilePay::paidBillWaitingIsShownAsPaid()
     stop();
     QVERIFY(start());
     RewrittenOffice office(m_c->till.backOffice());
-    office.add({"addSale", QString(), QString(), false});
+    office.add({wire::SaleDocument.method, QString(), QString(), false});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "26.60", 2, 2, freshCode(1));
     QVERIFY(window);
@@ -702,9 +703,9 @@ void TestE2eMobilePay::voidOfAPhonePaidBill()
     QVERIFY(start());
     const int before = lastOrder();
     RewrittenOffice office(m_c->till.backOffice());
-    office.add({"addSale", QString(), QString(), false});
+    office.add({wire::SaleDocument.method, QString(), QString(), false});
     if (!refundGoesThrough)
-        office.add({"onlinePay", "wxpayCancel", QString(), false});
+        office.add({StandIn::OnlinePay.method, "wxpayCancel", QString(), false});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "26.60", 2, 2, freshCode(1));
     QVERIFY(window);
@@ -763,7 +764,7 @@ void TestE2eMobilePay::lostCodeAnswer()
     const int before = lastOrder();
     const int billsBefore = bills();
     RewrittenOffice office(m_c->till.backOffice());
-    office.add({"onlinePay", "wxpayBarcode", reply, true});
+    office.add({StandIn::OnlinePay.method, "wxpayBarcode", reply, true});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "8.80", 2, 2, freshCode(1));
     QVERIFY(window);
@@ -812,8 +813,8 @@ void TestE2eMobilePay::codeThatNeverArrived()
     const QString code = freshCode(1);
     NotChargedWatch notCharged(m_c->till.dialogs, orders(before).code(code));
     RewrittenOffice office(m_c->till.backOffice());
-    office.add(RewrittenOffice::onItsWay("onlinePay", "alipayBarcode"));
-    office.add({"onlinePay", "alipayGetOrderDetails", QString(), true, garbled(QString())});   // counted only
+    office.add(RewrittenOffice::onItsWay(StandIn::OnlinePay.method, "alipayBarcode"));
+    office.add({StandIn::OnlinePay.method, "alipayGetOrderDetails", QString(), true, garbled(QString())});   // counted only
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "5.50", 1, 2, code);
     QVERIFY(window);
@@ -848,9 +849,9 @@ void TestE2eMobilePay::codeThatNeverArrived()
 void TestE2eMobilePay::unknownCode_data()
 {
     QTest::addColumn<QString>("answer");   // what the questions by the code (and its close) get
-    QTest::newRow("refused") << QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"订单号不能为空\"}");
+    QTest::newRow("refused") << wire::failureText(QStringLiteral("订单号不能为空"));
     QTest::newRow("refused silently")
-        << QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"查询订单出错，微信未返回正确数据。\"}");
+        << wire::failureText(QStringLiteral("查询订单出错，微信未返回正确数据。"));
     QTest::newRow("unanswered") << QString();
     QTest::newRow("no such order while the code is on its way") << QStringLiteral("on its way");
 }
@@ -867,13 +868,13 @@ void TestE2eMobilePay::unknownCode()
     RewrittenOffice office(m_c->till.backOffice());
     const bool onItsWay = answer == QLatin1String("on its way");
     if (onItsWay) {
-        office.add(RewrittenOffice::onItsWay("onlinePay", "wxpayBarcode"));
-        office.add({"onlinePay", "wxpayGetOrderDetails", QString(), true, garbled(QString())});   // counted only
+        office.add(RewrittenOffice::onItsWay(StandIn::OnlinePay.method, "wxpayBarcode"));
+        office.add({StandIn::OnlinePay.method, "wxpayGetOrderDetails", QString(), true, garbled(QString())});   // counted only
     } else {
         // The gateway takes the money; its answer is lost.
-        office.add({"onlinePay", "wxpayBarcode", QString(), true});
-        office.add({"onlinePay", "wxpayGetOrderDetails", answer, false});
-        office.add({"onlinePay", "wxpayCancel", answer, false});
+        office.add({StandIn::OnlinePay.method, "wxpayBarcode", QString(), true});
+        office.add({StandIn::OnlinePay.method, "wxpayGetOrderDetails", answer, false});
+        office.add({StandIn::OnlinePay.method, "wxpayCancel", answer, false});
     }
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "9.90", 2, 2, code);
@@ -940,7 +941,7 @@ void TestE2eMobilePay::brokenStatusQuery()
     const int billsBefore = bills();
     RewrittenOffice office(m_c->till.backOffice());
     const bool arrives = reply != QLatin1String("unreachable");
-    office.add({"onlinePay", "wxpayGetOrderDetails", arrives ? reply : QString(), arrives});
+    office.add({StandIn::OnlinePay.method, "wxpayGetOrderDetails", arrives ? reply : QString(), arrives});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "12.31", 2, 1);
     QVERIFY(window);
@@ -981,8 +982,8 @@ void TestE2eMobilePay::brokenCancel()
     m_c->till.dialogs.clear();
     const int before = lastOrder();
     RewrittenOffice office(m_c->till.backOffice());
-    office.add({"onlinePay", "alipayGetOrderDetails", QString(), true});
-    office.add({"onlinePay", "alipayCancel", QStringLiteral("<html>网关错误</html>"), false});
+    office.add({StandIn::OnlinePay.method, "alipayGetOrderDetails", QString(), true});
+    office.add({StandIn::OnlinePay.method, "alipayCancel", QStringLiteral("<html>网关错误</html>"), false});
     QPointer<Checkout> dialog;
     m_c->till.dialogs.queueConfirmAnswer(0);   // "取消订单"
     QPointer<ScanCodePayForm> window = payByPhone(dialog, "15.21", 1, 1);
@@ -1028,13 +1029,13 @@ void TestE2eMobilePay::garbledPayment()
     RewrittenOffice office(m_c->till.backOffice());
     const bool qr = course == QLatin1String("QR");
     const bool statusToo = course.contains(QLatin1String("status"));
-    office.add({"onlinePay", qr ? "wxpayQrcode" : "wxpayBarcode", QString(), true, garbled(kind)});
+    office.add({StandIn::OnlinePay.method, qr ? "wxpayQrcode" : "wxpayBarcode", QString(), true, garbled(kind)});
     // The status questions are counted; garbled too in the second course, and so is the
     // close of the code when the cashier leaves.
-    office.add({"onlinePay", "wxpayGetOrderDetails", QString(), true,
+    office.add({StandIn::OnlinePay.method, "wxpayGetOrderDetails", QString(), true,
                 garbled(statusToo ? kind : QString())});
     if (statusToo)
-        office.add({"onlinePay", "wxpayCancel", QString(), true, garbled(kind)});
+        office.add({StandIn::OnlinePay.method, "wxpayCancel", QString(), true, garbled(kind)});
     QPointer<Checkout> dialog;
     QPointer<ScanCodePayForm> window = payByPhone(dialog, qr ? "7.71" : "7.70", 2, qr ? 1 : 2, freshCode(1));
     QVERIFY(window);

@@ -23,6 +23,7 @@
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -141,7 +142,7 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
     QVERIFY(checkout);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
-    const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QJsonObject before[2] = {summary("2").value(wire::DataKey).toObject(), summary("1").value(wire::DataKey).toObject()};
     QVERIFY(cents(before[0].value("CashAmt").toDouble()) > 0);
 
     // The sale: part paid in cash, the rest owed (the arrears question answered 继续结算).
@@ -157,7 +158,7 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
     QVERIFY(WidgetDriver::waitFor([&] { return !checkout; }, 10000));
     const QJsonObject sold = StringUtil::QStringToQJson(
         db.value("SELECT bill_json FROM sale_bill ORDER BY rowid DESC LIMIT 1").toString());
-    const qint64 due = cents(sold.value("FAReceAmt").toDouble());
+    const qint64 due = cents(sold.value(wire::SaleDocument.amountKey).toDouble());
     const qint64 paid = cents(cash.toDouble());
     const qint64 owed = due - paid;
     QVERIFY(owed > 0);
@@ -220,7 +221,7 @@ void TestE2eOwedBooks::owedBillReturnedWholeMovesNoFigure()
              qint64(0));
 
     // The office's figures: every tender and the total where they were, the period and today.
-    const QJsonObject after[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QJsonObject after[2] = {summary("2").value(wire::DataKey).toObject(), summary("1").value(wire::DataKey).toObject()};
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(figures(after[i]), figures(before[i]));
         QCOMPARE(after[i].value("SaleCount").toInt(), before[i].value("SaleCount").toInt() + 1);
@@ -270,9 +271,8 @@ void TestE2eOwedBooks::olderBillTakesItsPointsBackByItsLines()
     const QString saleId =
         db.value("SELECT sale_id FROM sale_bill WHERE sale_no = 'XSDEMO10' AND contact_id = ?", {current.store}).toString();
     QVERIFY(!db.value("SELECT bill_json FROM sale_bill WHERE sale_id = ?", {saleId}).toString().contains("TotalPoints"));
-    const QJsonObject detail = ask("querySaleDetail", {{"ContactId", current.store}, {"SaleId", saleId}},
-                                   "Sale/QuerySaleDetail")
-                                   .value("Data")
+    const QJsonObject detail = ask(wire::request::QuerySaleDetail, {{"ContactId", current.store}, {"SaleId", saleId}})
+                                   .value(wire::DataKey)
                                    .toObject();
     QVERIFY(!detail.contains("TotalPoints"));
     const double points = db.value("SELECT total_points FROM client WHERE client_code = '8800001'").toDouble();
@@ -326,7 +326,7 @@ void TestE2eOwedBooks::twoOwedBillsBackOntoTheAccount()
     // A water in cash before, so that the total is drawn.
     till.scan(QString::fromLatin1(Water), 1);
     QVERIFY(!sell(QString()).isEmpty());
-    const QJsonObject before[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QJsonObject before[2] = {summary("2").value(wire::DataKey).toObject(), summary("1").value(wire::DataKey).toObject()};
 
     QStringList bills;
     for (int i = 0; i < 2; ++i) {
@@ -361,7 +361,7 @@ void TestE2eOwedBooks::twoOwedBillsBackOntoTheAccount()
     QCOMPARE(cents(db.value("SELECT (pre_amt_cents - rece_amt_cents) / 100.0 FROM client WHERE client_code = ?", {"8800005"}).toDouble()),
              qint64(200));
 
-    const QJsonObject after[2] = {summary("2").value("Data").toObject(), summary("1").value("Data").toObject()};
+    const QJsonObject after[2] = {summary("2").value(wire::DataKey).toObject(), summary("1").value(wire::DataKey).toObject()};
     const auto moved = [](const QJsonObject &now, const QJsonObject &was, const char *key) {
         return cents(now.value(QLatin1String(key)).toDouble()) - cents(was.value(QLatin1String(key)).toDouble());
     };

@@ -19,6 +19,7 @@
 #include "Client/SelectClientCheckOut.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -198,7 +199,7 @@ void TestE2eReturnRounded::soldAndReturnedInParts()
     setStoreRounding(till, fraction, priceDigits);
     const QJsonObject bill = sell(till, sale, scans, rate);
     QVERIFY(!bill.isEmpty());
-    QCOMPARE(Common::formatNumber(bill.value("FAReceAmt").toDouble()), took);
+    QCOMPARE(Common::formatNumber(bill.value(wire::SaleDocument.amountKey).toDouble()), took);
     const QJsonArray soldLines = bill.value("ProductList").toArray();
     qint64 linesTook = 0;
     for (const QJsonValue &v : soldLines)
@@ -259,7 +260,7 @@ void TestE2eReturnRounded::soldAndReturnedInParts()
     qint64 refunded = 0, cash = 0;
     for (const QVariantList &row : db.rows("SELECT return_json FROM sale_return WHERE sale_id = ?", {saleId})) {
         const QJsonObject r = StringUtil::QStringToQJson(row.at(0).toString());
-        refunded += cents(r.value("FAReceAmt").toDouble());
+        refunded += cents(r.value(wire::ReturnDocument.amountKey).toDouble());
         cash += cents(r.value("CashAmt").toDouble());
     }
     QCOMPARE(refunded, cents(took.toDouble()));
@@ -456,7 +457,7 @@ void TestE2eReturnRounded::ownDiscountAsTyped()
     FilePeek db(till.officeDb());
     const QJsonObject booked = StringUtil::QStringToQJson(
         db.value("SELECT return_json FROM sale_return WHERE sale_id = ?", {saleId}).toString());
-    QCOMPARE(Common::formatNumber(booked.value("FAReceAmt").toDouble()), refund);
+    QCOMPARE(Common::formatNumber(booked.value(wire::ReturnDocument.amountKey).toDouble()), refund);
     QCOMPARE(Common::formatNumber(booked.value("DiscountAmt").toDouble()), Common::formatNumber(refund.toDouble() + fullRedu));
     QCOMPARE(booked.value("FullReduAmt").toDouble(), fullRedu);
     if (rate < 0)

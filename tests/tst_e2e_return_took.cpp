@@ -33,6 +33,7 @@
 #include "SaleReturn/SaleReturnRules.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -93,8 +94,8 @@ public:
     {
         MainControl::setChannel(
             [this](const QString &s, const QString &m, const QString &p, const QString &r) {
-                if (m == QLatin1String("addSaleReturn"))
-                    return QStringLiteral("{\"IsSuccess\":\"false\",\"Message\":\"退货金额大于原销售实收金额\"}");
+                if (m == QLatin1String(wire::ReturnDocument.method))
+                    return wire::failureText(QStringLiteral("退货金额大于原销售实收金额"));
                 return m_office.post(s, m, p, r);
             },
             [this] { return m_office.isReachable(); });

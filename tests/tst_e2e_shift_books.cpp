@@ -20,6 +20,7 @@
 #include "StringUtil.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -98,7 +99,7 @@ void TestE2eShiftBooks::shortRefundOntoAnAccountCountsWhole()
     Sale *sale = logIn(till, "store001");
     QVERIFY(sale);
     FilePeek db(till.officeDb());
-    const QJsonObject before = summary("2").value("Data").toObject();
+    const QJsonObject before = summary("2").value(wire::DataKey).toObject();
     QCOMPARE(before.value("ReturnCount").toInt(), 0);
 
     auto *scan = WidgetDriver::findIn<QLineEdit>(sale, "scanBarcode");
@@ -124,16 +125,16 @@ void TestE2eShiftBooks::shortRefundOntoAnAccountCountsWhole()
     const QJsonObject booked = StringUtil::QStringToQJson(
         db.value("SELECT return_json FROM sale_return WHERE return_no NOT LIKE 'THDEMO%'").toString());
     QCOMPARE(booked.value("CashAmt").toDouble(), 1.0);
-    QCOMPARE(booked.value("FAReceAmt").toDouble(), 11.7);
+    QCOMPARE(booked.value(wire::ReturnDocument.amountKey).toDouble(), 11.7);
 
     // The office's figures: the whole return, the part on the account as stored value.
-    const QJsonObject after = summary("2").value("Data").toObject();
+    const QJsonObject after = summary("2").value(wire::DataKey).toObject();
     QCOMPARE(after.value("ReturnCount").toInt(), 1);
     QCOMPARE(centsIn(after, "ReturnTotalAmt"), qint64(1170));
     QCOMPARE(centsIn(after, "CashAmt"), centsIn(before, "CashAmt") - 100);
     QCOMPARE(centsIn(after, "PreAmt"), centsIn(before, "PreAmt") - 1070);
     QCOMPARE(centsIn(after, "TotalAmt"), centsIn(before, "TotalAmt") - 1170);
-    const QJsonObject today = summary("1").value("Data").toObject();
+    const QJsonObject today = summary("1").value(wire::DataKey).toObject();
     QCOMPARE(centsIn(today, "PreAmt"), centsIn(after, "PreAmt"));
     QCOMPARE(centsIn(today, "TotalAmt"), centsIn(after, "TotalAmt"));
 

@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 #include "MainControl.h"
 #include "StringUtil.h"
+#include "Wire.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -87,10 +88,11 @@ void TestHttpClient::brokerWithoutChannelFails()
     QVERIFY(!HttpClient::getNetIsConnection());
     MainControl broker;
     const QJsonObject reply = StringUtil::QStringToQJson(
-        broker.Post(QStringLiteral("WSProduct"), QStringLiteral("queryProductByBarCode"), QStringLiteral("{}"),
-                    QStringLiteral("Product/QueryProductByBarCode")));
-    QCOMPARE(reply.value("IsSuccess").toString(), QStringLiteral("false"));
-    QVERIFY(!reply.value("Message").toString().isEmpty());
+        broker.Post(QLatin1String(wire::request::QueryProductByBarCode.service),
+                    QLatin1String(wire::request::QueryProductByBarCode.method), QStringLiteral("{}"),
+                    QLatin1String(wire::request::QueryProductByBarCode.route)));
+    QCOMPARE(reply.value(wire::SuccessKey).toString(), QStringLiteral("false"));
+    QVERIFY(!reply.value(wire::MessageKey).toString().isEmpty());
 }
 
 QTEST_MAIN(TestHttpClient)

@@ -15,6 +15,7 @@
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,7 +242,7 @@ void TestLoginForm::inputChecks()
     // A refused input sends nothing.
     QVERIFY(QMetaObject::invokeMethod(&form, "login"));
     QVERIFY(settleRequests());
-    QCOMPARE(office.count(QStringLiteral("userLogin")), 0);
+    QCOMPARE(office.count(StandIn::Login.method), 0);
     QVERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
 }
 
@@ -319,7 +320,7 @@ void TestLoginForm::returnKey()
     dialogs.queueConfirmAnswer(0);
     ScriptedBackOffice office;
     office.install();
-    office.onFailure(QStringLiteral("userLogin"), QStringLiteral("密码错误"));
+    office.onFailure(StandIn::Login.method, QStringLiteral("密码错误"));
     const QString db = home.createLoginDb();
     if (employee)
         markMerchant(db, QStringLiteral("一号店"));
@@ -340,7 +341,7 @@ void TestLoginForm::returnKey()
     if (urls)
         QCOMPARE(dialogs.openedUrls.first(),
                  QUrl(ActionURL::BS_URL + QStringLiteral("/VAdidir-webapp/userbehavior/forgotPassword.htm")));
-    QCOMPARE(office.count(QStringLiteral("userLogin")), requests);
+    QCOMPARE(office.count(StandIn::Login.method), requests);
     QCOMPARE(home.restarts(), 0);
 }
 
@@ -518,8 +519,8 @@ void TestLoginForm::versionOffer_data()
     // The installer address leads nowhere: an accepted offer's download fails at once,
     // which ends a forced update and leaves an optional one behind without a word.
     auto offer = [](const QJsonValue &state) {
-        return QJsonObject{{"IsSuccess", true},
-                           {"Data", QJsonObject{{"AppState", state}, {"AppDes", "发现新版本，是否更新？"},
+        return QJsonObject{{wire::SuccessKey, true},
+                           {wire::DataKey, QJsonObject{{"AppState", state}, {"AppDes", "发现新版本，是否更新？"},
                                                 {"AppVers", "2.0.0"}, {"AppUrl", "file:///nowhere/setup.run"}}}};
     };
     QTest::newRow("forced, declined") << offer(3) << 0 << true << 0 << true;
@@ -529,10 +530,10 @@ void TestLoginForm::versionOffer_data()
     QTest::newRow("no update") << offer(1) << 0 << false << 0 << false;
     QTest::newRow("state as text") << offer(QStringLiteral("3")) << 0 << false << 0 << false;
     QJsonObject textSuccess = offer(3);
-    textSuccess["IsSuccess"] = QStringLiteral("true");
+    textSuccess[wire::SuccessKey] = QStringLiteral("true");
     QTest::newRow("success as text") << textSuccess << 0 << false << 0 << false;
     QJsonObject failed = offer(3);
-    failed["IsSuccess"] = false;
+    failed[wire::SuccessKey] = false;
     QTest::newRow("failed") << failed << 0 << false << 0 << false;
 }
 
@@ -604,8 +605,8 @@ void TestLoginForm::uploadDeletesConfirmedRows()
         for (const char *id : {"id1", "id2", "id3"})
             QVERIFY(q.exec(QStringLiteral("insert into DataStatisticsLog(ID,BehaviorType) values('%1',1)").arg(QLatin1String(id))));
 
-        QJsonObject reply{{"Message", message}};
-        reply.insert(QStringLiteral("IsSuccess"), success);
+        QJsonObject reply{{wire::MessageKey, message}};
+        reply.insert(wire::SuccessKey, success);
         QVERIFY(QMetaObject::invokeMethod(&form, "slot_uploadDataStatisLog", Q_ARG(QJsonObject, reply)));
 
         QStringList ids;

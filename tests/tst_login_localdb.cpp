@@ -8,6 +8,7 @@
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,7 +309,7 @@ void TestLoginLocalDb::employeeLoginLeavesCleanUpRows()
     ScriptedDialogs dialogs;
     ScriptedBackOffice office;
     office.install();
-    office.onFailure(QStringLiteral("userLogin"), QStringLiteral("密码错误"));
+    office.onFailure(StandIn::Login.method, QStringLiteral("密码错误"));
     const QString path = home.createLoginDb();
     const QString file = home.filePath(QStringLiteral("assets/ALL_DB_sobA1.db"));
     {
@@ -327,7 +328,7 @@ void TestLoginLocalDb::employeeLoginLeavesCleanUpRows()
     form.findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("123456"));
     QVERIFY(QMetaObject::invokeMethod(&form, "login"));
     QTRY_VERIFY(!TestSeam<LoginForm>::isLoginBusy(form));
-    QCOMPARE(office.count(QStringLiteral("userLogin")), 1);
+    QCOMPARE(office.count(StandIn::Login.method), 1);
     QVERIFY(QFile::exists(file));
     Db db(path);
     QCOMPARE(db.value(QStringLiteral("select count(*) from ruv_CacheTag")).toInt(), 1);

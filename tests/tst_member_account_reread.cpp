@@ -20,6 +20,7 @@
 #include "ScriptedDialogs.h"
 #include "StringUtil.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -50,14 +51,14 @@ QJsonObject member(const QString &id, const QString &code)
 QString accountReply(double preAmt, double receAmt, double points = 10)
 {
     return StringUtil::QJsonToQString(QJsonObject{
-        {"IsSuccess", "true"},
-        {"Data", QJsonObject{{"ClientInfo", QJsonObject{{"ClientId", "m-1"}, {"totalpoints", points},
+        {wire::SuccessKey, "true"},
+        {wire::DataKey, QJsonObject{{"ClientInfo", QJsonObject{{"ClientId", "m-1"}, {"totalpoints", points},
                                                          {"preamt", preAmt}, {"receamt", receAmt}}}}}});
 }
 
 QString failedReply()
 {
-    return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "false"}, {"Message", "服务繁忙"}});
+    return wire::failureText(QStringLiteral("服务繁忙"));
 }
 
 // The points-and-balance answers, one per request in the order asked. While held, each
@@ -68,7 +69,7 @@ class AccountAnswers
 public:
     explicit AccountAnswers(ScriptedBackOffice &office) : m_state(std::make_shared<State>())
     {
-        office.onCall("getClientInfo", [state = m_state](const ScriptedBackOffice::Request &) {
+        office.onCall(StandIn::ClientPoint.method, [state = m_state](const ScriptedBackOffice::Request &) {
             if (state->held)
                 state->gate.acquire();
             std::lock_guard<std::mutex> lock(state->mutex);
@@ -148,9 +149,11 @@ void TestMemberAccountReread::init()
     m_counter.reset(new SaleCounter);
     m_dialogs.reset(new ScriptedDialogs);
     m_answers.reset(new AccountAnswers(m_counter->office));
-    m_counter->office.on("getClientInfoByPhoneOrCode",
-                         QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonArray{member("m-1", "8002")}}, {"Message", ""}});
-    m_counter->office.onSuccess("judgeTheMicroIsOpen", QJsonObject{{"IsOpen", false}});
+    m_counter->office.on(wire::request::GetClientInfoByPhoneOrCode.method,
+                         QJsonObject{{wire::SuccessKey, "true"},
+                                     {wire::DataKey, QJsonArray{member("m-1", "8002")}},
+                                     {wire::MessageKey, ""}});
+    m_counter->office.onSuccess(wire::request::JudgeTheMicroIsOpen.method, QJsonObject{{"IsOpen", false}});
     AppProperty::IsAdmin = true;
     QVERIFY(SaleCounter::openSale(m_sale));
 }
@@ -202,7 +205,7 @@ void TestMemberAccountReread::returnReadsTheAccountAgain()
     QTRY_COMPARE(area(), QStringLiteral("余额 1.80"));
     QCOMPARE(m_sale->findChild<QLabel *>("lblBalanceType")->text(), QStringLiteral("1"));
     QCOMPARE(m_sale->findChild<QLabel *>("allIntegral")->text(), QStringLiteral("35"));
-    QCOMPARE(m_counter->office.count("getClientInfo"), 2);
+    QCOMPARE(m_counter->office.count(StandIn::ClientPoint.method), 2);
 }
 
 // A read that fails after a return leaves the area without a figure: neither the stale one
@@ -222,7 +225,7 @@ void TestMemberAccountReread::failedReadAfterAReturnShowsNothing()
     field->clear();
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(returnBooked());
-    QCOMPARE(m_counter->office.count("getClientInfo"), 2);
+    QCOMPARE(m_counter->office.count(StandIn::ClientPoint.method), 2);
 }
 
 // A bill may come back from the sales query's return window: once the query is closed the
@@ -244,13 +247,13 @@ void TestMemberAccountReread::salesQueryClosedReadsTheAccountAgain()
     m_answers->replaceAll(accountReply(4, 0));
     QVERIFY(queryOpenedAndClosed());
     QTRY_COMPARE(area(), QStringLiteral("余额 4.00"));
-    QCOMPARE(m_counter->office.count("getClientInfo"), 2);
+    QCOMPARE(m_counter->office.count(StandIn::ClientPoint.method), 2);
 
     auto *field = m_sale->findChild<QLineEdit *>("scanClient");
     field->clear();
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(queryOpenedAndClosed());
-    QCOMPARE(m_counter->office.count("getClientInfo"), 2);
+    QCOMPARE(m_counter->office.count(StandIn::ClientPoint.method), 2);
 
     // The selling window goes (cleanup) with a member on the bill and the query open: the
     // query's going then reaches nothing of the window.
@@ -321,9 +324,9 @@ void TestMemberAccountReread::slipTellsTheBooksFigures()
     QFETCH(double, balance);
     QFETCH(double, arrears);
     QFETCH(double, allPoints);
-    const QJsonObject posted{{"ClientId", clientId}, {"FAReceAmt", 12.8}, {"ReceAmt", 2.8}};
+    const QJsonObject posted{{"ClientId", clientId}, {wire::SaleDocument.amountKey, 12.8}, {"ReceAmt", 2.8}};
     const QJsonObject payment{{"payType", "1"}, {"CashAmt", 2.8}, {"RemainArrears", 10.0}, {"GivechangeAmt", -10.0}};
-    const QJsonObject saved = SaleBill::withSaveReply(posted, QJsonObject{{"IsSuccess", "true"}, {"Data", data}},
+    const QJsonObject saved = SaleBill::withSaveReply(posted, QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, data}},
                                                       payment, 30.0, "1", "40", "8002");
     QCOMPARE(saved.value("ClientBalance").toDouble(), balance);
     QCOMPARE(saved.value("ClientArrears").toDouble(), arrears);
@@ -338,13 +341,13 @@ void TestMemberAccountReread::lookUpFailureText_data()
 {
     QTest::addColumn<QJsonObject>("reply");
     QTest::addColumn<QString>("text");
-    QTest::newRow("books refused") << QJsonObject{{"IsSuccess", "false"}, {"Message", BooksRefused}}
+    QTest::newRow("books refused") << wire::failure(BooksRefused)
                                    << "获取商品信息失败：" + BooksRefused;
-    QTest::newRow("a cause") << QJsonObject{{"IsSuccess", "false"}, {"Message", "商品不存在"}}
+    QTest::newRow("a cause") << wire::failure(QStringLiteral("商品不存在"))
                              << "获取商品信息失败：商品不存在";
-    QTest::newRow("no cause") << QJsonObject{{"IsSuccess", "false"}} << "获取商品信息失败";
-    QTest::newRow("a blank cause") << QJsonObject{{"IsSuccess", "false"}, {"Message", "  "}} << "获取商品信息失败";
-    QTest::newRow("a cause that is no text") << QJsonObject{{"IsSuccess", "false"}, {"Message", 3}} << "获取商品信息失败";
+    QTest::newRow("no cause") << QJsonObject{{wire::SuccessKey, "false"}} << "获取商品信息失败";
+    QTest::newRow("a blank cause") << QJsonObject{{wire::SuccessKey, "false"}, {wire::MessageKey, "  "}} << "获取商品信息失败";
+    QTest::newRow("a cause that is no text") << QJsonObject{{wire::SuccessKey, "false"}, {wire::MessageKey, 3}} << "获取商品信息失败";
 }
 
 void TestMemberAccountReread::lookUpFailureText()
@@ -359,7 +362,7 @@ void TestMemberAccountReread::lookUpFailureText()
 void TestMemberAccountReread::refusedScanSaysWhy()
 {
     const QString whole = QStringLiteral("获取商品信息失败：") + BooksRefused;
-    m_counter->office.onFailure("queryProductByBarCode", BooksRefused);
+    m_counter->office.onFailure(wire::request::QueryProductByBarCode.method, BooksRefused);
     SaleCounter::scan(m_sale.get(), "6901234567892");
     QVERIFY(m_dialogs->hasBanner(3, whole));
     QCOMPARE(m_sale->findChild<QTableView *>("selectedProduct")->model()->index(0, 10).data().toString(), QString());

@@ -9,6 +9,7 @@
 #include "SysDataDBHelper.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ QJsonObject merchantRecord()
     return {{"ContactId", "contact-1"}, {"ContactName", "一号店"}, {"SOBId", "sob-1"}, {"SOBState", "1"},
             {"UserId", "user-boss"}, {"DeviceId", "dev-1"}, {"UserName", "老板"}, {"UserLoginName", "boss"},
             {"SobVersion", "4"}, {"ContactLogo", "http://x/logo.png"}, {"PayPicUrl", "http://x/pay.png"},
-            {"Token", "tok-1"}, {"TokenHeader", "X-Token"}, {"ConsultantName", "王"},
+            {"Token", "tok-1"}, {wire::TokenHeaderKey, "X-Token"}, {"ConsultantName", "王"},
             {"ConsultantTel", "123"}, {"IsAdmin", true}, {"UserPerm", QJsonArray()}, {"IsManyStores", "1"},
             {"IsFirstLogin", true}, {"OpenKeyboardId", "kb-9"}};
 }
@@ -84,11 +85,11 @@ void TestModuleLogin::merchantLoginMarksTheAccount()
               "values ('old', 'contact-0', 'previous', 1, 1)");
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("userLogin", merchantRecord());
+    office.onSuccess(StandIn::Login.method, merchantRecord());
 
     const QJsonObject answer = login("boss", "secret12", 1);
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(true));
-    QCOMPARE(answer.value("Data").toObject(), merchantRecord());
+    QVERIFY(ServerReply::isBoolSuccess(answer));
+    QCOMPARE(answer.value(wire::DataKey).toObject(), merchantRecord());
 
     const UserLoginInfo *user = AppProperty::userLoginInfo;
     QCOMPARE(user->ContactId, QString("contact-1"));
@@ -121,7 +122,7 @@ void TestModuleLogin::merchantLoginMarksTheAccount()
     QVERIFY(PasswordHash::matches("secret12", hash));
 
     // A second login of the same account updates its row instead of adding one.
-    QCOMPARE(login("boss", "secret12", 1).value("IsSuccess"), QJsonValue(true));
+    QVERIFY(ServerReply::isBoolSuccess(login("boss", "secret12", 1)));
     QCOMPARE(db.query("select * from sys_local_user where login_name='boss'").size(), 1);
     QCOMPARE(db.query("select * from sys_local_user where is_last_login=1").size(), 1);
 }
@@ -135,10 +136,10 @@ void TestModuleLogin::employeeLoginLeavesTheMark()
               "values ('b', 'contact-1', 'boss', 1, 1)");
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("userLogin", employeeRecord());
+    office.onSuccess(StandIn::Login.method, employeeRecord());
 
     const QJsonObject answer = login("0001", "pass0001", 2, "contact-1", "boss");
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(true));
+    QVERIFY(ServerReply::isBoolSuccess(answer));
     QCOMPARE(AppProperty::isLoginType, 2);
     QVERIFY(!AppProperty::isFirstLogin);
     QCOMPARE(AppProperty::userLoginInfo->UserLoginName, QString("boss:0001"));
@@ -159,20 +160,20 @@ void TestModuleLogin::requestCarriesTheArguments()
     home.createLoginDb();
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("userLogin", employeeRecord());
+    office.onSuccess(StandIn::Login.method, employeeRecord());
     login("0001", "pass0001", 2, "contact-1", "boss");
-    const auto requests = office.requestsFor("userLogin");
+    const auto requests = office.requestsFor(StandIn::Login.method);
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().route, QString("Login/UserLogin"));
+    QCOMPARE(requests.first().route, QLatin1String(StandIn::Login.route));
     // The till names itself with the key kept in its home, the same at every login.
-    const QString tillKey = requests.first().paramsObject().value("DeviceKey").toString();
+    const QString tillKey = requests.first().paramsObject().value(wire::DeviceKeyKey).toString();
     QVERIFY(!tillKey.isEmpty());
     QCOMPARE(requests.first().paramsObject(),
              QJsonObject({{"UserName", "0001"}, {"Password", "pass0001"}, {"LoginType", 2},
-                          {"ContactId", "contact-1"}, {"BossLoginName", "boss"}, {"DeviceKey", tillKey}}));
+                          {"ContactId", "contact-1"}, {"BossLoginName", "boss"}, {wire::DeviceKeyKey, tillKey}}));
     QVERIFY(QFile::exists(QDir(AppProperty::HomeDir).filePath("till.key")));
     login("0001", "pass0001", 2, "contact-1", "boss");
-    QCOMPARE(office.requestsFor("userLogin").last().paramsObject().value("DeviceKey").toString(), tillKey);
+    QCOMPARE(office.requestsFor(StandIn::Login.method).last().paramsObject().value(wire::DeviceKeyKey).toString(), tillKey);
 }
 
 void TestModuleLogin::offlineLogin_data()
@@ -202,10 +203,10 @@ void TestModuleLogin::offlineLogin()
     ScriptedBackOffice office;
     office.install();
     // Both accounts logged in here once while online.
-    office.onSuccess("userLogin", merchantRecord());
-    QCOMPARE(login("boss", "secret12", 1).value("IsSuccess"), QJsonValue(true));
-    office.onSuccess("userLogin", employeeRecord());
-    QCOMPARE(login("0001", "pass0001", 2, "contact-1", "boss").value("IsSuccess"), QJsonValue(true));
+    office.onSuccess(StandIn::Login.method, merchantRecord());
+    QVERIFY(ServerReply::isBoolSuccess(login("boss", "secret12", 1)));
+    office.onSuccess(StandIn::Login.method, employeeRecord());
+    QVERIFY(ServerReply::isBoolSuccess(login("0001", "pass0001", 2, "contact-1", "boss")));
     SysDataDBHelper db;
     db.exeSQL("update sys_local_user set is_last_login=0");
     AppProperty::resetToDefaults();
@@ -214,22 +215,22 @@ void TestModuleLogin::offlineLogin()
     office.setReachable(false);
     office.clearRequests();
     const QJsonObject answer = login(user, password, type, "contact-1", boss);
-    QCOMPARE(office.count("userLogin"), 0);
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(false));
+    QCOMPARE(office.count(StandIn::Login.method), 0);
+    QCOMPARE(answer.value(wire::SuccessKey), QJsonValue(false));
     if (!accepted) {
-        QCOMPARE(answer.value("Message").toString(), QString("网络连接失败，请检查网络"));
+        QCOMPARE(answer.value(wire::MessageKey).toString(), QString("网络连接失败，请检查网络"));
         QVERIFY(!answer.contains("RequstState"));
         QVERIFY(!AppProperty::userLoginInfo->getLoginStatus());
         QVERIFY(db.query("select * from sys_local_user where is_last_login=1").isEmpty());
         return;
     }
     QCOMPARE(answer.value("RequstState").toString(), QString("20140327"));
-    QCOMPARE(answer.value("Message").toString(), QString("当前网络不可用，已离线登录"));
+    QCOMPARE(answer.value(wire::MessageKey).toString(), QString("当前网络不可用，已离线登录"));
     // The record as kept for an offline login: the session's token is never written down.
     QJsonObject expected = type == 1 ? merchantRecord() : employeeRecord();
     expected.remove("Token");
-    expected.remove("TokenHeader");
-    QCOMPARE(answer.value("Data").toObject(), expected);
+    expected.remove(wire::TokenHeaderKey);
+    QCOMPARE(answer.value(wire::DataKey).toObject(), expected);
     for (const auto &row : db.query("select login_data from sys_local_data"))
         QVERIFY(!row.value("login_data").contains("tok-1"));
     QVERIFY(AppProperty::userLoginInfo->getLoginStatus());
@@ -246,21 +247,21 @@ void TestModuleLogin::onlineFailureKeepsStoredRecord()
     home.createLoginDb();
     ScriptedBackOffice office;
     office.install();
-    office.onSuccess("userLogin", merchantRecord());
+    office.onSuccess(StandIn::Login.method, merchantRecord());
     login("boss", "secret12", 1);
     SysDataDBHelper db;
     const QString before = db.query("select pwd_hash from sys_local_data").value(0).value("pwd_hash");
 
-    office.onFailure("userLogin", "密码错误");
+    office.onFailure(StandIn::Login.method, "密码错误");
     const QJsonObject answer = login("boss", "wrongpass", 1);
-    QCOMPARE(answer.value("IsSuccess"), QJsonValue(false));
-    QCOMPARE(answer.value("Message").toString(), QString("密码错误"));
+    QCOMPARE(answer.value(wire::SuccessKey), QJsonValue(false));
+    QCOMPARE(answer.value(wire::MessageKey).toString(), QString("密码错误"));
     QCOMPARE(db.query("select pwd_hash from sys_local_data").value(0).value("pwd_hash"), before);
 
     // A success without a login record is not a login.
-    office.onSuccess("userLogin", QJsonValue("not a record"));
+    office.onSuccess(StandIn::Login.method, QJsonValue("not a record"));
     const QJsonObject broken = login("boss", "secret12", 1);
-    QCOMPARE(broken.value("IsSuccess"), QJsonValue(false));
+    QCOMPARE(broken.value(wire::SuccessKey), QJsonValue(false));
 }
 
 void TestModuleLogin::idsThatNameFiles_data()
@@ -295,17 +296,17 @@ void TestModuleLogin::idsThatNameFiles()
         record.remove(key);
     else
         record.insert(key, value);
-    office.onSuccess("userLogin", record);
+    office.onSuccess(StandIn::Login.method, record);
 
     const QJsonObject answer = login("boss", "secret12", 1);
     SysDataDBHelper db;
-    QCOMPARE(answer.value("IsSuccess").toBool(), accepted);
+    QCOMPARE(ServerReply::isBoolSuccess(answer), accepted);
     QCOMPARE(db.query("select * from sys_local_user").size(), accepted ? 1 : 0);
     QCOMPARE(db.query("select * from sys_local_data").size(), accepted ? 1 : 0);
     QCOMPARE(AppProperty::userLoginInfo->getLoginStatus(), accepted);
     if (accepted)
         return;
-    QVERIFY(answer.value("Message").toString().contains(key));
+    QVERIFY(answer.value(wire::MessageKey).toString().contains(key));
     QVERIFY(AppProperty::userLoginInfo->SOBId.isEmpty());
     QVERIFY(AppProperty::userLoginInfo->ContactId.isEmpty());
 
@@ -315,7 +316,7 @@ void TestModuleLogin::idsThatNameFiles()
     office.setReachable(false);
     const QJsonObject offline = login("boss", "secret12", 1);
     QVERIFY(!offline.contains("RequstState"));
-    QVERIFY(offline.value("Message").toString().contains(key));
+    QVERIFY(offline.value(wire::MessageKey).toString().contains(key));
     QCOMPARE(db.query("select * from sys_local_user").size(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "SysInitTask.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QPointer>
@@ -114,7 +115,7 @@ void TestModuleThreads::synchronisationEnds()
         reply.clear();
     }
     if (!reply.isEmpty()) {
-        office.onCall("syncData", [&](const ScriptedBackOffice::Request &r) {
+        office.onCall(StandIn::SyncData.method, [&](const ScriptedBackOffice::Request &r) {
             answeredOn = r.thread;
             release.acquire();   // hold the thread so the running state can be seen
             return reply;
@@ -140,9 +141,9 @@ void TestModuleThreads::synchronisationEnds()
     QCOMPARE(AppProperty::isAlreadySys, succeeds);
     if (!reply.isEmpty())
         QVERIFY(answeredOn == &sync);
-    QCOMPARE(office.count("syncData"), offline ? 0 : 1);
+    QCOMPARE(office.count(StandIn::SyncData.method), offline ? 0 : 1);
     if (!offline) {
-        const auto params = office.requestsFor("syncData").first().paramsObject();
+        const auto params = office.requestsFor(StandIn::SyncData.method).first().paramsObject();
         QCOMPARE(params, QJsonObject({{"ContactId", "contact-7"}, {"SOBId", "sob-7"}, {"UserId", "user-7"}}));
     }
 
@@ -194,24 +195,24 @@ void TestModuleThreads::startWhileRunningIsOneRun()
     ScriptedBackOffice office;
     office.install();
     QSemaphore release;
-    office.onCall("syncData", [&](const ScriptedBackOffice::Request &) {
+    office.onCall(StandIn::SyncData.method, [&](const ScriptedBackOffice::Request &) {
         release.acquire();
         return QString(R"({"IsSuccess":"true","Data":{}})");
     });
     SynchronousData sync;
     sync.start(QThread::InheritPriority);
-    QTRY_COMPARE(office.count("syncData"), 1);
+    QTRY_COMPARE(office.count(StandIn::SyncData.method), 1);
     sync.start(QThread::InheritPriority);
     release.release();
     QVERIFY(sync.wait(10000));
-    QCOMPARE(office.count("syncData"), 1);
+    QCOMPARE(office.count(StandIn::SyncData.method), 1);
     QTRY_COMPARE(AppProperty::synchDataProcess, 100);
     QVERIFY(AppProperty::syschDataProcessState);
     // A later start is a new run.
     release.release();
     sync.start(QThread::InheritPriority);
     QVERIFY(sync.wait(10000));
-    QCOMPARE(office.count("syncData"), 2);
+    QCOMPARE(office.count(StandIn::SyncData.method), 2);
 }
 
 void TestModuleThreads::downloadsToExactlyThePath()

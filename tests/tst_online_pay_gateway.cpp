@@ -9,6 +9,7 @@
 #include "ScriptedDialogs.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -102,7 +103,7 @@ void TestOnlinePayGateway::paymentCode()
     QMetaObject::invokeMethod(field, "returnPressed");
     if (paid) {
         QTRY_COMPARE_WITH_TIMEOUT(over.size(), 1, 15000);
-        QVERIFY(over.first().first().toJsonObject().value("IsSuccess").toBool());
+        QVERIFY(ServerReply::isBoolSuccess(over.first().first().toJsonObject()));
         QCOMPARE(orders().paidAndKept().cents(2340).type(payType).count(),
                  1);
         return;
@@ -111,7 +112,7 @@ void TestOnlinePayGateway::paymentCode()
     QCOMPARE(over.size(), 0);
     w->findChild<QPushButton *>("pb_close")->click();
     QCOMPARE(over.size(), 1);
-    QVERIFY(!over.first().first().toJsonObject().value("IsSuccess").toBool());
+    QVERIFY(!ServerReply::isBoolSuccess(over.first().first().toJsonObject()));
     QCOMPARE(orders().count(), 0);
 }
 
@@ -133,7 +134,7 @@ void TestOnlinePayGateway::qrOrder()
     w->show();
     if (paid) {
         QTRY_COMPARE_WITH_TIMEOUT(over.size(), 1, 15000);
-        QVERIFY(over.first().first().toJsonObject().value("IsSuccess").toBool());
+        QVERIFY(ServerReply::isBoolSuccess(over.first().first().toJsonObject()));
         QCOMPARE(orders().paidAndKept().way(1).count(), 1);
         return;
     }
@@ -155,7 +156,7 @@ void TestOnlinePayGateway::qrOrder()
     QTRY_VERIFY_WITH_TIMEOUT(m_dialogs->hasBanner(2, "支付失败，请重新付款"), 15000);
     w->findChild<QPushButton *>("pb_close")->click();
     QTRY_COMPARE_WITH_TIMEOUT(over.size(), 1, 15000);
-    QVERIFY(!over.first().first().toJsonObject().value("IsSuccess").toBool());
+    QVERIFY(!ServerReply::isBoolSuccess(over.first().first().toJsonObject()));
     QCOMPARE(orders().refund("1").count(), 1);
     QCOMPARE(orders().status("1").count(), 0);
     QVERIFY(!QFile::exists(picture));

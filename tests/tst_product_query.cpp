@@ -13,6 +13,7 @@
 #include "Settle.h"
 #include "TestHome.h"
 #include "UserLoginInfo.h"
+#include "Wire.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -29,10 +30,11 @@ namespace {
 
 const QString Cashier = QStringLiteral("a1e4c7d0-2b5f-4a8e-9c3d-6f0b1e4a7c01");
 
-QJsonObject post(const QString &service, const QString &method, const QJsonObject &params, const QString &route)
+QJsonObject post(const wire::KnownRequest &request, const QJsonObject &params)
 {
-    return StringUtil::QStringToQJson(
-        AppProperty::MainControlObj->Post(service, method, StringUtil::QJsonToQString(params), route));
+    return StringUtil::QStringToQJson(AppProperty::MainControlObj->Post(
+        QLatin1String(request.service), QLatin1String(request.method), StringUtil::QJsonToQString(params),
+        QLatin1String(request.route)));
 }
 
 QString cell(queryproduct *window, int row, int column)
@@ -127,11 +129,10 @@ void TestProductQuery::initTestCase()
     QVERIFY(!m_home->createLoginDb().isEmpty());
     m_office.reset(new EmbeddedOffice(m_home->path()));
     // The counter logs in to the single store; the class tree is that store's.
-    const QJsonObject login = post("WSModule", "userLogin",
-                                   {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", "1"}},
-                                   "Login/UserLogin");
-    QCOMPARE(login.value("IsSuccess").toString(), QStringLiteral("true"));
-    m_store = login.value("Data").toObject().value("ContactId").toString();
+    const QJsonObject login = post(wire::requestOf(StandIn::Login),
+                                   {{"UserName", "store001"}, {"Password", "888888"}, {"LoginType", "1"}});
+    QVERIFY(ServerReply::isSuccess(login));
+    m_store = login.value(wire::DataKey).toObject().value("ContactId").toString();
 }
 
 void TestProductQuery::init()
@@ -482,12 +483,12 @@ void TestProductQuery::scriptedReplies()
     std::unique_ptr<ScriptedBackOffice> scripted(new ScriptedBackOffice);
     ScriptedBackOffice &office = *scripted;
     office.install();
-    office.onSuccess("queryProductClassList", QJsonValue("not a list"));
+    office.onSuccess(wire::request::QueryProductClassList.method, QJsonValue("not a list"));
     QJsonArray page;
     for (int i = 1; i <= 13; ++i)
         page.append(listed(i));
     page.append(QJsonObject{{"Count", 25}});
-    office.onSuccess("queryProductList", page);
+    office.onSuccess(wire::request::QueryProductList.method, page);
     queryproduct *window = open();
     auto *tree = window->findChild<QTreeWidget *>("treeWidget");
     QCOMPARE(tree->topLevelItemCount(), 1);
@@ -503,12 +504,12 @@ void TestProductQuery::scriptedReplies()
     QCOMPARE(cell(window, 0, 4), QStringLiteral("5.500"));
 
     // A failed page leaves the table and the labels as they were.
-    office.onFailure("queryProductList", "后台忙");
+    office.onFailure(wire::request::QueryProductList.method, "后台忙");
     QTest::mouseClick(window->findChild<QPushButton *>("next_btn"), Qt::LeftButton);
     QCOMPARE(cell(window, 11, 2), QStringLiteral("商品12"));
     QCOMPARE(text(window, "page_label"), QStringLiteral("1"));
     QVERIFY(window->findChild<QWidget *>("noproductdataform")->isHidden());
-    const auto sent = office.requestsFor("queryProductList").last().paramsObject();
+    const auto sent = office.requestsFor(wire::request::QueryProductList.method).last().paramsObject();
     QCOMPARE(sent.value("Page"), QJsonValue(2));
     QCOMPARE(sent.value("rp"), QJsonValue(12));
     QCOMPARE(sent.value("ProductState"), QJsonValue("0"));
@@ -519,8 +520,8 @@ void TestProductQuery::scriptedReplies()
     twoUnits.insert("UnitName1", "箱");
     twoUnits.insert("UnitRatio", 12.5);      // not whole: the chooser keeps 0 for it
     twoUnits.insert("CurStoreCount", 30);
-    office.onSuccess("queryProductList", QJsonArray{twoUnits, QJsonObject{{"Count", 1}}});
-    office.onFailure("queryProductCanPointAndDiscount", "商品不存在");
+    office.onSuccess(wire::request::QueryProductList.method, QJsonArray{twoUnits, QJsonObject{{"Count", 1}}});
+    office.onFailure(wire::request::QueryProductCanPointAndDiscount.method, "商品不存在");
     search(window, "x");
     auto *chooser = qobject_cast<QComboBox *>(table->cellWidget(0, 3));
     QVERIFY(chooser);
@@ -532,7 +533,7 @@ void TestProductQuery::scriptedReplies()
     QCOMPARE(colour(window, 0, 1), QColor(178, 178, 178));
     QCOMPARE(cell(window, 0, 5), QStringLiteral("0.00"));
     QVERIFY(cell(window, 0, 6).isEmpty());
-    QCOMPARE(office.requestsFor("queryProductCanPointAndDiscount").last().paramsObject().value("UnitId"),
+    QCOMPARE(office.requestsFor(wire::request::QueryProductCanPointAndDiscount.method).last().paramsObject().value("UnitId"),
              QJsonValue("u1"));
     delete window;
     // The embedded back office answers again.
@@ -577,18 +578,18 @@ void TestProductQuery::oneProductReplyReplaced()
     MainControl::setChannel(
         [office, key, value](const QString &s, const QString &m, const QString &p, const QString &r) {
             const QString reply = office->post(s, m, p, r);
-            if (m != QLatin1String("queryProductList")
+            if (m != QLatin1String(wire::request::QueryProductList.method)
                 || StringUtil::QStringToQJson(p).value("SearchKey") != QJsonValue("牛奶"))
                 return reply;
             QJsonObject replaced = StringUtil::QStringToQJson(reply);
-            QJsonArray data = replaced.value("Data").toArray();
+            QJsonArray data = replaced.value(wire::DataKey).toArray();
             QJsonObject first = data.at(0).toObject();
             if (value.isUndefined())
                 first.remove(key);
             else
                 first.insert(key, value);
             data.replace(0, first);
-            replaced.insert("Data", data);
+            replaced.insert(wire::DataKey, data);
             return StringUtil::QJsonToQString(replaced);
         },
         [office] { return office->isReachable(); });
@@ -631,16 +632,16 @@ void TestProductQuery::oversizedPageIsRefused()
     MainControl::setChannel(
         [office](const QString &s, const QString &m, const QString &p, const QString &r) {
             const QString reply = office->post(s, m, p, r);
-            if (m != QLatin1String("queryProductList")
+            if (m != QLatin1String(wire::request::QueryProductList.method)
                 || StringUtil::QStringToQJson(p).value("SearchKey") != QJsonValue("牛奶"))
                 return reply;
             QJsonObject replaced = StringUtil::QStringToQJson(reply);
-            const QJsonObject product = replaced.value("Data").toArray().at(0).toObject();
+            const QJsonObject product = replaced.value(wire::DataKey).toArray().at(0).toObject();
             QJsonArray data;
             for (int i = 0; i < 10000; ++i)
                 data.append(product);
             data.append(QJsonObject{{"Count", 10000}});
-            replaced.insert("Data", data);
+            replaced.insert(wire::DataKey, data);
             return StringUtil::QJsonToQString(replaced);
         },
         [office] { return office->isReachable(); });
@@ -700,15 +701,15 @@ void TestProductQuery::screenshots()
     MainControl::setChannel(
         [office](const QString &s, const QString &m, const QString &p, const QString &r) {
             const QString reply = office->post(s, m, p, r);
-            if (m != QLatin1String("queryProductList")
+            if (m != QLatin1String(wire::request::QueryProductList.method)
                 || StringUtil::QStringToQJson(p).value("SearchKey") != QJsonValue("牛奶"))
                 return reply;
             QJsonObject replaced = StringUtil::QStringToQJson(reply);
-            QJsonArray data = replaced.value("Data").toArray();
+            QJsonArray data = replaced.value(wire::DataKey).toArray();
             QJsonObject first = data.at(0).toObject();
             first.insert("ProductSalePrice", 1e308);
             data.replace(0, first);
-            replaced.insert("Data", data);
+            replaced.insert(wire::DataKey, data);
             return StringUtil::QJsonToQString(replaced);
         },
         [office] { return office->isReachable(); });

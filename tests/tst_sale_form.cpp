@@ -8,6 +8,7 @@
 #include "Sale/Sale.h"
 #include "SaleCounter.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -388,8 +389,8 @@ void TestSaleForm::startState()
     QVERIFY(sale.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(child<QPushButton>(&sale, "pbCompanyName")->text(), QStringLiteral("一号店"));
     QVERIFY(AppProperty::staticLogicDataDB);
-    QCOMPARE(counter.office.count(QStringLiteral("insertLogo")), 1);
-    QCOMPARE(counter.office.requestsFor(QStringLiteral("insertLogo")).first().paramsObject().value(QStringLiteral("Action")),
+    QCOMPARE(counter.office.count(StandIn::InsertLogo.method), 1);
+    QCOMPARE(counter.office.requestsFor(StandIn::InsertLogo.method).first().paramsObject().value(QStringLiteral("Action")),
              QJsonValue(QStringLiteral("登录")));
     QVERIFY(counter.dialogs.alerts.isEmpty());
     QVERIFY(counter.dialogs.banners.isEmpty());
@@ -482,7 +483,7 @@ void TestSaleForm::storeSettings()
     QFETCH(QString, nameShown);
     SaleCounter counter;
     counter.settings[QStringLiteral("PriceDecimalDigits")] = priceDigits;
-    counter.settings[QStringLiteral("OpenKeyboard")] = QStringLiteral("1");
+    counter.settings[wire::OpenKeyboardSetting] = QStringLiteral("1");
     counter.settings[QStringLiteral("IsAlipay")] = QStringLiteral("x");
     counter.writeStoreData();
     AppProperty::userLoginInfo->ContactName = storeName;
@@ -511,16 +512,16 @@ void TestSaleForm::shiftOpenedOnlyAfterEmployeeLogin()
     SaleCounter counter;
     AppProperty::isLoginType = loginType;
     // A refused shift start is only logged: the window starts all the same, with no box.
-    counter.office.onFailure(QStringLiteral("startUserShiftInfo"), QStringLiteral("设备不存在"));
+    counter.office.onFailure(wire::request::StartUserShiftInfo.method, QStringLiteral("设备不存在"));
     const int tasks = AppProperty::MainControlObj->initTaskCount();
     Sale sale;
     QCOMPARE(AppProperty::MainControlObj->initTaskCount(), tasks + 1);
-    const auto requests = counter.office.requestsFor(QStringLiteral("startUserShiftInfo"));
+    const auto requests = counter.office.requestsFor(wire::request::StartUserShiftInfo.method);
     QCOMPARE(requests.size(), shiftRequests);
     if (shiftRequests) {
         const ScriptedBackOffice::Request &request = requests.first();
-        QCOMPARE(request.service, QStringLiteral("WSSale"));
-        QCOMPARE(request.route, QStringLiteral("Sale/AddUserShiftInfo"));
+        QCOMPARE(request.service, QLatin1String(wire::request::StartUserShiftInfo.service));
+        QCOMPARE(request.route, QLatin1String(wire::request::StartUserShiftInfo.route));
         const QJsonObject params = request.paramsObject();
         QCOMPARE(params.value(QStringLiteral("Type")), QJsonValue(2));
         QCOMPARE(params.value(QStringLiteral("UserId")), QJsonValue(QStringLiteral("u-1")));

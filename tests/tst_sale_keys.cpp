@@ -11,6 +11,7 @@
 #include "ScriptedDialogs.h"
 #include "UserLoginInfo.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -51,11 +52,12 @@ void TestSaleKeys::init()
     const QMap<QString, QJsonObject> catalogue{{"1001", SaleCounter::plainProduct("p1", "1001", 20.0)},
                                                {"1002", SaleCounter::plainProduct("p2", "1002", 5.0)},
                                                {"1003", SaleCounter::plainProduct("p3", "1003", 8.0)}};
-    m_counter->office.onCall("queryProductByBarCode", [catalogue](const ScriptedBackOffice::Request &r) {
+    m_counter->office.onCall(wire::request::QueryProductByBarCode.method, [catalogue](const ScriptedBackOffice::Request &r) {
         const QJsonObject row = catalogue.value(r.paramsObject().value("BarCode").toString());
-        return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", QJsonArray{row}}, {"Message", ""}});
+        return StringUtil::QJsonToQString(
+            QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, QJsonArray{row}}, {wire::MessageKey, ""}});
     });
-    m_counter->office.onSuccess("queryProductCanPointMain", true);
+    m_counter->office.onSuccess(wire::request::QueryProductCanPointMain.method, true);
     AppProperty::IsAdmin = true;
     QVERIFY(SaleCounter::openSale(m_sale));
     scan("1001");

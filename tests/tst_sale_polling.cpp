@@ -8,6 +8,7 @@
 #include "Settle.h"
 #include "SysDataDBHelper.h"
 #include "WidgetDriver.h"
+#include "Wire.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -94,20 +95,20 @@ void TestSalePolling::lastDownloadTimeEnvelope()
     QFETCH(bool, taken);
     SaleCounter counter;
     Sale sale;
-    counter.office.onText(QStringLiteral("getLastDownloadTime"), replyText);
+    counter.office.onText(wire::request::GetLastDownloadTime.method, replyText);
     counter.office.clearRequests();
     QVERIFY(QMetaObject::invokeMethod(&sale, "doCheckUpdateDate"));
     // The update check asks the module library with the back office's time, or today.
-    QVERIFY(WidgetDriver::waitFor([&] { return counter.office.count(QStringLiteral("checkUpdateData")) == 1; }));
-    const QJsonObject params = counter.office.requestsFor(QStringLiteral("checkUpdateData")).first().paramsObject();
+    QVERIFY(WidgetDriver::waitFor([&] { return counter.office.count(StandIn::CheckUpdate.method) == 1; }));
+    const QJsonObject params = counter.office.requestsFor(StandIn::CheckUpdate.method).first().paramsObject();
     QCOMPARE(params.value(QStringLiteral("LastDownloadTime")).toString(),
              taken ? QStringLiteral("2026-01-05 10:00:00") : QDate::currentDate().toString(dayFormat));
     QCOMPARE(params.value(QStringLiteral("SOBId")).toString(), QStringLiteral("s-1"));
     QCOMPARE(params.value(QStringLiteral("UserId")).toString(), QStringLiteral("u-1"));
-    const auto asked = counter.office.requestsFor(QStringLiteral("getLastDownloadTime"));
+    const auto asked = counter.office.requestsFor(wire::request::GetLastDownloadTime.method);
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.first().service, QStringLiteral("WSCommon"));
-    QCOMPARE(asked.first().route, QStringLiteral("Sale/getLastDownloadTime"));
+    QCOMPARE(asked.first().service, QLatin1String(wire::request::GetLastDownloadTime.service));
+    QCOMPARE(asked.first().route, QLatin1String(wire::request::GetLastDownloadTime.route));
     QCOMPARE(asked.first().params, QString());
 }
 
@@ -135,7 +136,7 @@ void TestSalePolling::updateCheckSkippedWhileSynchronising()
     QCOMPARE(counter.office.requests().size(), 0);
     AppProperty::syschDataProcess = false;
     QVERIFY(QMetaObject::invokeMethod(&sale, "doCheckUpdateDate"));
-    QVERIFY(WidgetDriver::waitFor([&] { return counter.office.count(QStringLiteral("checkUpdateData")) == 1; }));
+    QVERIFY(WidgetDriver::waitFor([&] { return counter.office.count(StandIn::CheckUpdate.method) == 1; }));
 }
 
 void TestSalePolling::updateResult_data()
@@ -143,12 +144,12 @@ void TestSalePolling::updateResult_data()
     QTest::addColumn<QJsonObject>("result");
     QTest::addColumn<bool>("synchronises");
     QTest::addColumn<bool>("resets");
-    QTest::newRow("JSON true: newer data") << QJsonObject{{"IsSuccess", true}, {"Message", ""}} << true << false;
-    QTest::newRow("JSON true, 4: reset") << QJsonObject{{"IsSuccess", true}, {"Message", "4"}} << false << true;
-    QTest::newRow("text true") << QJsonObject{{"IsSuccess", "true"}, {"Message", ""}} << false << false;
-    QTest::newRow("text true, 4") << QJsonObject{{"IsSuccess", "true"}, {"Message", "4"}} << false << false;
-    QTest::newRow("false") << QJsonObject{{"IsSuccess", false}, {"Message", "4"}} << false << false;
-    QTest::newRow("no key") << QJsonObject{{"Message", "4"}} << false << false;
+    QTest::newRow("JSON true: newer data") << QJsonObject{{wire::SuccessKey, true}, {wire::MessageKey, ""}} << true << false;
+    QTest::newRow("JSON true, 4: reset") << QJsonObject{{wire::SuccessKey, true}, {wire::MessageKey, "4"}} << false << true;
+    QTest::newRow("text true") << QJsonObject{{wire::SuccessKey, "true"}, {wire::MessageKey, ""}} << false << false;
+    QTest::newRow("text true, 4") << QJsonObject{{wire::SuccessKey, "true"}, {wire::MessageKey, "4"}} << false << false;
+    QTest::newRow("false") << QJsonObject{{wire::SuccessKey, false}, {wire::MessageKey, "4"}} << false << false;
+    QTest::newRow("no key") << QJsonObject{{wire::MessageKey, "4"}} << false << false;
 }
 
 void TestSalePolling::updateResult()
@@ -157,16 +158,16 @@ void TestSalePolling::updateResult()
     QFETCH(bool, synchronises);
     QFETCH(bool, resets);
     SaleCounter counter;
-    counter.office.onSuccess(QStringLiteral("syncData"), QJsonObject());
+    counter.office.onSuccess(StandIn::SyncData.method, QJsonObject());
     Sale sale;
     LogicDataDBHelper::hasOffLineData = false;
     counter.office.clearRequests();
     QVERIFY(QMetaObject::invokeMethod(&sale, "checkUpdateDataResult1", Q_ARG(QJsonObject, result)));
     if (synchronises)
-        QVERIFY(WidgetDriver::waitFor([&] { return counter.office.count(QStringLiteral("syncData")) == 1; }));
+        QVERIFY(WidgetDriver::waitFor([&] { return counter.office.count(StandIn::SyncData.method) == 1; }));
     else
         QTest::qWait(100);
-    QCOMPARE(counter.office.count(QStringLiteral("syncData")), synchronises ? 1 : 0);
+    QCOMPARE(counter.office.count(StandIn::SyncData.method), synchronises ? 1 : 0);
     QCOMPARE(LogicDataDBHelper::hasOffLineData, synchronises);
     // What the next tick of the 2000 ms reset check finds.
     QVERIFY(QMetaObject::invokeMethod(&sale, "slot_checkIsReset"));
@@ -178,8 +179,8 @@ void TestSalePolling::resetReportedByUpdateCheck()
 {
     SaleCounter counter;
     markLastLogin();
-    counter.office.on(QStringLiteral("checkUpdateData"),
-                      QJsonObject{{QStringLiteral("IsSuccess"), true}, {QStringLiteral("Message"), QStringLiteral("4")}});
+    counter.office.on(StandIn::CheckUpdate.method,
+                      QJsonObject{{wire::SuccessKey, true}, {wire::MessageKey, QStringLiteral("4")}});
     Sale sale;
     QTimer *resetCheck = timerOf(sale, 2000);
     QVERIFY(resetCheck && resetCheck->isActive());
@@ -187,13 +188,13 @@ void TestSalePolling::resetReportedByUpdateCheck()
     // stepped here instead of waited for.
     QVERIFY(QMetaObject::invokeMethod(&sale, "doCheckUpdateDate"));
     QVERIFY(settleRequests());
-    QCOMPARE(counter.office.count(QStringLiteral("checkUpdateData")), 1);
+    QCOMPARE(counter.office.count(StandIn::CheckUpdate.method), 1);
     QVERIFY(counter.dialogs.alerts.isEmpty());
     QVERIFY(QMetaObject::invokeMethod(resetCheck, "timeout"));
     QCOMPARE(counter.dialogs.alerts, QStringList{QStringLiteral("当前系统正在重置，请稍后再试")});
     QCOMPARE(lastLoginMarks(), 0);
     QCOMPARE(counter.home.restarts(), 1);
-    const auto logs = counter.office.requestsFor(QStringLiteral("insertLogo"));
+    const auto logs = counter.office.requestsFor(StandIn::InsertLogo.method);
     QCOMPARE(logs.last().paramsObject().value(QStringLiteral("Action")).toString(), QStringLiteral("重置退出"));
     // The reset check stopped before its box: one box only.
     QVERIFY(!resetCheck->isActive());
@@ -209,7 +210,7 @@ void TestSalePolling::resetAlertDeclined()
     QVERIFY(resetCheck && resetCheck->isActive());
     counter.dialogs.queueAlertAnswer(0);
     QVERIFY(QMetaObject::invokeMethod(&sale, "checkUpdateDataResult1",
-                                      Q_ARG(QJsonObject, (QJsonObject{{"IsSuccess", true}, {"Message", "4"}}))));
+                                      Q_ARG(QJsonObject, (QJsonObject{{wire::SuccessKey, true}, {wire::MessageKey, "4"}}))));
     QVERIFY(QMetaObject::invokeMethod(resetCheck, "timeout"));
     QCOMPARE(counter.dialogs.alerts.size(), 1);
     // The reset check stopped before its box: no tick can ask again.
@@ -241,10 +242,10 @@ void TestSalePolling::dateWindow()
     SaleCounter counter;
     const QString serverDay = QDate::currentDate().addDays(-machineAhead).toString(dayFormat);
     if (replied)
-        counter.office.onSuccess(QStringLiteral("getLastDownloadTime"), serverDay + QStringLiteral(" 23:59:59"));
+        counter.office.onSuccess(wire::request::GetLastDownloadTime.method, serverDay + QStringLiteral(" 23:59:59"));
     else
-        counter.office.on(QStringLiteral("getLastDownloadTime"),
-                          QJsonObject{{QStringLiteral("IsSuccess"), true}, {QStringLiteral("Data"), serverDay}});
+        counter.office.on(wire::request::GetLastDownloadTime.method,
+                          QJsonObject{{wire::SuccessKey, true}, {wire::DataKey, serverDay}});
     Sale sale;
     const QStringList expected =
         warned ? QStringList{QStringLiteral("系统检测到您的机器日期与北京时间不符，可能会影响系统同步，请调整系统时间。")}
@@ -289,13 +290,13 @@ void TestSalePolling::accountSetState()
     QFETCH(QString, storedAfter);
     SaleCounter counter(QStringLiteral("0"), stored);
     Sale sale;
-    counter.office.onText(QStringLiteral("getSobStateAndVersion"), replyText);
+    counter.office.onText(wire::request::GetSobStateAndVersion.method, replyText);
     counter.office.clearRequests();
     QVERIFY(QMetaObject::invokeMethod(&sale, "slot_checkSobState"));
-    const auto asked = counter.office.requestsFor(QStringLiteral("getSobStateAndVersion"));
+    const auto asked = counter.office.requestsFor(wire::request::GetSobStateAndVersion.method);
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.first().service, QStringLiteral("WSCommon"));
-    QCOMPARE(asked.first().route, QStringLiteral("Sale/getSobStateAndVersion"));
+    QCOMPARE(asked.first().service, QLatin1String(wire::request::GetSobStateAndVersion.service));
+    QCOMPARE(asked.first().route, QLatin1String(wire::request::GetSobStateAndVersion.route));
     QCOMPARE(asked.first().paramsObject(), (QJsonObject{{QStringLiteral("SOBId"), QStringLiteral("s-1")}}));
     for (const char *name : {"scanBarcode", "checkoutButton", "saleReturn", "selectedProduct", "checkOutAmtArea"})
         QVERIFY2(sale.findChild<QWidget *>(QLatin1String(name))->isEnabled() == enabled, name);
@@ -368,7 +369,7 @@ void TestSalePolling::noPollingForTheDemoAccount()
     const int monitorWatch = 4999;
     TestSeam<SaleTimers>::setInterval(SaleTimers::OtherScreenCheck, monitorWatch);
     Sale sale;
-    QCOMPARE(counter.office.count(QStringLiteral("getLastDownloadTime")), 0);
+    QCOMPARE(counter.office.count(wire::request::GetLastDownloadTime.method), 0);
     QList<QTimer *> running;
     int watches = 0;
     for (QTimer *timer : sale.findChildren<QTimer *>()) {

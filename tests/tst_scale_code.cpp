@@ -3,6 +3,7 @@
 #include "AppProperty.h"
 #include "Sale/ScaleCode.h"
 #include "StringUtil.h"
+#include "Wire.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -111,7 +112,7 @@ QJsonObject row(const QString &barCode, const QString &name, double price)
 
 QString reply(const QJsonArray &rows)
 {
-    return StringUtil::QJsonToQString(QJsonObject{{"IsSuccess", "true"}, {"Data", rows}, {"Message", "ok"}});
+    return StringUtil::QJsonToQString(QJsonObject{{wire::SuccessKey, "true"}, {wire::DataKey, rows}, {wire::MessageKey, "ok"}});
 }
 
 QJsonObject decoded(const QString &code, double amount, double weight)
@@ -128,9 +129,9 @@ void TestScaleCode::filterKeepsTheProductCodeRows()
                                 row("003211", "other", 1)});
     const QJsonObject out = StringUtil::QStringToQJson(
         ScaleCode::filterReply(text, decoded("00321", 9.87, 1.234), 3));
-    QCOMPARE(out.value("IsSuccess").toString(), QString("true"));
-    QCOMPARE(out.value("Message").toString(), QString("ok"));
-    const QJsonArray data = out.value("Data").toArray();
+    QVERIFY(ServerReply::isSuccess(out));
+    QCOMPARE(out.value(wire::MessageKey).toString(), QString("ok"));
+    const QJsonArray data = out.value(wire::DataKey).toArray();
     QCOMPARE(data.size(), 1);
     const QJsonObject kept = data.at(0).toObject();
     QCOMPARE(kept.value("ProductName").toString(), QString("apple"));
@@ -164,7 +165,7 @@ void TestScaleCode::amountOnlyLabelBuysItsQuantity()
     QFETCH(double, quantity);
     const QJsonObject out = StringUtil::QStringToQJson(
         ScaleCode::filterReply(reply({row("00321", "apple", price)}), decoded("00321", amount, weight), places));
-    const QJsonObject kept = out.value("Data").toArray().at(0).toObject();
+    const QJsonObject kept = out.value(wire::DataKey).toArray().at(0).toObject();
     QCOMPARE(kept.value("ProductWeight").toDouble(), quantity);
     QCOMPARE(kept.value("ProductPrice").toDouble(), amount);
 }
@@ -176,15 +177,15 @@ void TestScaleCode::filterOfAFailedOrPlainReply()
                             {"ProductWeight", 0}};
     QJsonObject out = StringUtil::QStringToQJson(
         ScaleCode::filterReply(reply({row("6901234567892", "cola", 3)}), plain, 3));
-    QVERIFY(out.value("Data").isArray());
-    QCOMPARE(out.value("Data").toArray().size(), 0);
+    QVERIFY(out.value(wire::DataKey).isArray());
+    QCOMPARE(out.value(wire::DataKey).toArray().size(), 0);
 
     // A failure keeps its envelope and gains an empty array.
     out = StringUtil::QStringToQJson(ScaleCode::filterReply(
         R"({"IsSuccess":"false","Message":"down"})", decoded("00321", 1, 1), 3));
-    QCOMPARE(out.value("IsSuccess").toString(), QString("false"));
-    QCOMPARE(out.value("Message").toString(), QString("down"));
-    QCOMPARE(out.value("Data").toArray().size(), 0);
+    QCOMPARE(out.value(wire::SuccessKey).toString(), QString("false"));
+    QCOMPARE(out.value(wire::MessageKey).toString(), QString("down"));
+    QCOMPARE(out.value(wire::DataKey).toArray().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestScaleCode)
