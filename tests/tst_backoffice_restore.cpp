@@ -182,7 +182,7 @@ Bill TestBackOfficeRestore::sell(const Till &till, const QDateTime &settled)
         bill.insert(it.key(), it.value());
     const QJsonObject sold = serve(wire::requestOf(wire::SaleDocument), bill, till.token);
     const QJsonObject data = sold.value(wire::DataKey).toObject();
-    return Bill{bill, data.value("SaleNo").toString(), data};
+    return Bill{bill, data.value(wire::SaleDocument.numberKey).toString(), data};
 }
 
 Bill TestBackOfficeRestore::giveBack(const Till &till, const Bill &bill)
@@ -206,7 +206,7 @@ Bill TestBackOfficeRestore::giveBack(const Till &till, const Bill &bill)
                     {"ProductList", QJsonArray{line}}};
     const QJsonObject returned = serve(wire::requestOf(wire::ReturnDocument), doc, till.token);
     const QJsonObject data = returned.value(wire::DataKey).toObject();
-    return Bill{doc, data.value("ReturnNo").toString(), data};
+    return Bill{doc, data.value(wire::ReturnDocument.numberKey).toString(), data};
 }
 
 QJsonObject TestBackOfficeRestore::sendBack(const Till &till, const Bill &bill, const QString &number)
@@ -215,7 +215,7 @@ QJsonObject TestBackOfficeRestore::sendBack(const Till &till, const Bill &bill, 
     document.insert(wire::KeptKey, 1);
     document.insert(wire::PrintedNumberKey, number.isEmpty() ? bill.number : number);
     const bool aReturn = document.contains("ReturnAmt");
-    const QJsonValue id = bill.reply.value(aReturn ? "ReturnId" : "SaleId");
+    const QJsonValue id = bill.reply.value(aReturn ? wire::ReturnDocument.idKey : wire::SaleDocument.idKey);
     if (!id.isUndefined())
         document.insert(wire::PrintedIdKey, id);
     return aReturn ? serve(wire::requestOf(wire::ReturnDocument), document, till.token)
@@ -309,30 +309,30 @@ void TestBackOfficeRestore::restoredBooksGetBackWhatTheTillsPrinted()
     for (const Bill &b : oneAfter) {
         const QJsonObject reply = sendBack(one, b);
         QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
-        QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), b.number);
+        QCOMPARE(reply.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString(), b.number);
     }
     QJsonObject reply = sendBack(two, twoAfter);
     QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
-    QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), twoAfter.number);
+    QCOMPARE(reply.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString(), twoAfter.number);
     // The return after it finds its bill under the id and lines the bill had: both came back.
     reply = sendBack(two, returned);
     QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
-    QCOMPARE(reply.value(wire::DataKey).toObject().value("ReturnNo").toString(), returned.number);
-    QCOMPARE(reply.value(wire::DataKey).toObject().value("ReturnId"), returned.reply.value("ReturnId"));
+    QCOMPARE(reply.value(wire::DataKey).toObject().value(wire::ReturnDocument.numberKey).toString(), returned.number);
+    QCOMPARE(reply.value(wire::DataKey).toObject().value(wire::ReturnDocument.idKey), returned.reply.value(wire::ReturnDocument.idKey));
     // Sent again (its reply lost): the first answer, nothing booked twice.
     reply = sendBack(one, oneAfter.first());
     QVERIFY2(succeeded(reply), qPrintable(reply.value(wire::MessageKey).toString()));
-    QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), oneAfter.first().number);
+    QCOMPARE(reply.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString(), oneAfter.first().number);
     // And what the books still held is a repeat too.
     reply = sendBack(one, before);
-    QCOMPARE(reply.value(wire::DataKey).toObject().value("SaleNo").toString(), before.number);
+    QCOMPARE(reply.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey).toString(), before.number);
 
     bo::Connection db(QStringLiteral("restore-check"), m_office->databasePath());
     for (const Bill &b : QList<Bill>{before, oneAfter.at(0), oneAfter.at(1), twoAfter, threeFirst})
         QCOMPARE(db.scalar("SELECT count(*) FROM sale_bill WHERE contact_id = ? AND sale_no = ?", {Store, b.number}).toInt(), 1);
     QCOMPARE(db.scalar("SELECT sale_id FROM sale_bill WHERE contact_id = ? AND sale_no = ?", {Store, oneAfter.first().number})
                  .toString(),
-             oneAfter.first().reply.value("SaleId").toString());
+             oneAfter.first().reply.value(wire::SaleDocument.idKey).toString());
     QCOMPARE(db.scalar("SELECT no_return_count FROM sale_line l JOIN sale_bill b ON b.sale_id = l.sale_id"
                        " WHERE b.sale_no = ?",
                        {oneAfter.first().number})
@@ -433,7 +433,7 @@ void TestBackOfficeRestore::booksBehindTheirMarkNumberPastIt()
     // A number the office never handed out, on a day the restore moved past: refused, recorded.
     Bill forged{a.document, QString(), QJsonObject()};
     forged.document.insert(wire::BillKey, newKey());
-    const QString past = QStringLiteral("XS%1%2").arg(a.number.mid(2, 8)).arg(runningNumber(c.number) + 5, 4, 10, QLatin1Char('0'));
+    const QString past = wire::printedNumber(wire::SaleDocument, a.number.mid(2, 8), runningNumber(c.number) + 5);
     const QJsonObject reply = sendBack(one, forged, past);
     QVERIFY(!succeeded(reply));
     QVERIFY2(reply.value(wire::MessageKey).toString().contains(past), qPrintable(reply.value(wire::MessageKey).toString()));

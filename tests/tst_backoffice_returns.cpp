@@ -116,7 +116,7 @@ QPair<QString, QString> TestBackOfficeReturns::sell(const QString &barCode, doub
                                 {"DiscountRate", 100}, {"SaleAmt", amount}, {"PointRule", 10}}}}};
     const QJsonObject reply = ask(wire::requestOf(wire::SaleDocument), bill);
     const QJsonObject data = reply.value(wire::DataKey).toObject();
-    return {data.value("SaleId").toString(), data.value("SaleNo").toString()};
+    return {data.value(wire::SaleDocument.idKey).toString(), data.value(wire::SaleDocument.numberKey).toString()};
 }
 
 QJsonObject TestBackOfficeReturns::detail(const QString &saleId)

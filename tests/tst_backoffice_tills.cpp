@@ -738,7 +738,7 @@ void TestBackOfficeTills::numbersStayUniqueAcrossTills()
                     continue;
                 }
                 // Every third bill comes back at once, at the same till.
-                if (i % 3 == 0 && !ok(o.giveBack(tills[t], booked.value(wire::DataKey).toObject().value("SaleId").toString())))
+                if (i % 3 == 0 && !ok(o.giveBack(tills[t], booked.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey).toString())))
                     ++refused;
             }
         });
@@ -764,9 +764,9 @@ void TestBackOfficeTills::numbersStayUniqueAcrossTills()
     // branch's run on their own.
     QCOMPARE(db.value("SELECT max(sale_no) FROM sale_bill WHERE contact_id = ? AND sale_no LIKE ?",
                       {Store, "XS" + day + "%"}).toString(),
-             QStringLiteral("XS%1%2").arg(day).arg(before + 2 * perTill, 4, 10, QLatin1Char('0')));
+             wire::printedNumber(wire::SaleDocument, day, before + 2 * perTill));
     QCOMPARE(db.value("SELECT sale_no FROM sale_bill WHERE device_id = ?", {branch.deviceId}).toString(),
-             QStringLiteral("XS%1%2").arg(day).arg(1, 4, 10, QLatin1Char('0')));
+             wire::printedNumber(wire::SaleDocument, day, 1));
     const QStringList faults = o.audit(openings);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
@@ -800,8 +800,10 @@ void TestBackOfficeTills::keptBillIsBookedOnceAcrossTillsAndRestarts()
     o.start();
     const QJsonObject again = o.sell(ok(booked[0]) ? first : second, ok(booked[0]) ? kept : other);
     QVERIFY(ok(again));
-    QCOMPARE(again.value(wire::DataKey).toObject().value("SaleNo"), won.value(wire::DataKey).toObject().value("SaleNo"));
-    QCOMPARE(again.value(wire::DataKey).toObject().value("SaleId"), won.value(wire::DataKey).toObject().value("SaleId"));
+    QCOMPARE(again.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey),
+             won.value(wire::DataKey).toObject().value(wire::SaleDocument.numberKey));
+    QCOMPARE(again.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey),
+             won.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey));
     QCOMPARE(o.count("sale_bill"), bills + 1);
 }
 
@@ -824,7 +826,7 @@ void TestBackOfficeTills::tillsShareOneStoresBooks()
     QCOMPARE(o.balance(Sun), before + 2000);
     QCOMPARE(spent.value(wire::DataKey).toObject().value("Balance").toDouble(), (before + 2000) / 100.0);
 
-    const QString sold = o.sell(one, o.bill(one, 3, 6)).value(wire::DataKey).toObject().value("SaleId").toString();
+    const QString sold = o.sell(one, o.bill(one, 3, 6)).value(wire::DataKey).toObject().value(wire::SaleDocument.idKey).toString();
     QVERIFY(!sold.isEmpty());
     const QJsonObject back = o.giveBack(two, sold);
     QVERIFY2(ok(back), qPrintable(back.value(wire::MessageKey).toString()));
@@ -916,7 +918,7 @@ void TestBackOfficeTills::tillsClockOrdersNothing()
     FilePeek db(o.path());
     const auto field = [&](const QJsonObject &booked, const char *column) {
         return db.value(QStringLiteral("SELECT %1 FROM sale_bill WHERE sale_id = ?").arg(QLatin1String(column)),
-                        {booked.value(wire::DataKey).toObject().value("SaleId").toString()});
+                        {booked.value(wire::DataKey).toObject().value(wire::SaleDocument.idKey).toString()});
     };
     QVERIFY(field(a, "book_seq").toLongLong() < field(b, "book_seq").toLongLong());
     for (const QJsonObject &booked : {a, b}) {

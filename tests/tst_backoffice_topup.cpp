@@ -167,8 +167,8 @@ void TestBackOfficeTopUp::balances()
     const QJsonObject reply = topUp(sent);
     QVERIFY(ServerReply::isSuccess(reply));
     const QJsonObject data = reply.value(wire::DataKey).toObject();
-    QVERIFY(data.value("ReceiveNo").toString().startsWith("CZ"));
-    QVERIFY(!data.value("ReceiveId").toString().isEmpty());
+    QVERIFY(data.value(wire::TopUpDocument.numberKey).toString().startsWith(QLatin1String(wire::TopUpDocument.prefix)));
+    QVERIFY(!data.value(wire::TopUpDocument.idKey).toString().isEmpty());
     QVERIFY(data.value("CreateDate").toString().contains('T'));
     // The office's figures, in the counter's meaning of them, from the balance it held.
     const QJsonObject booked = TopUpRules::debtKeys(TopUpRules::TopUp{stored, amount, gift});
@@ -225,7 +225,8 @@ void TestBackOfficeTopUp::oneTopUpPerKey()
     changed.insert(wire::ReceiveKey, "k-2");
     const QJsonObject second = topUp(changed);
     QVERIFY(ServerReply::isSuccess(second));
-    QVERIFY(second.value(wire::DataKey).toObject().value("ReceiveNo") != first.value(wire::DataKey).toObject().value("ReceiveNo"));
+    QVERIFY(second.value(wire::DataKey).toObject().value(wire::TopUpDocument.numberKey)
+            != first.value(wire::DataKey).toObject().value(wire::TopUpDocument.numberKey));
     QCOMPARE(balanceOf("8800001"), before + 320);
     QCOMPARE(receiveRows(), 2);
 }
@@ -284,7 +285,7 @@ void TestBackOfficeTopUp::settledTimeBooksTheDay()
     sent.insert(wire::SettleTimeKey, day.toString("yyyy-MM-dd") + " 10:00:00");
     const QJsonObject data = topUp(sent).value(wire::DataKey).toObject();
     QCOMPARE(data.value("CreateDate"), QJsonValue(day.toString("yyyy-MM-dd") + "T10:00:00"));
-    QCOMPARE(data.value("ReceiveNo"), QJsonValue("CZ" + day.toString("yyyyMMdd") + "0001"));
+    QCOMPARE(data.value(wire::TopUpDocument.numberKey), QJsonValue(wire::printedNumber(wire::TopUpDocument, day.toString("yyyyMMdd"), 1)));
 }
 
 void TestBackOfficeTopUp::refusals_data()

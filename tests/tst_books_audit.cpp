@@ -540,8 +540,8 @@ public:
         bill.insert(QStringLiteral("ProductList"), lines);
         keptMark(bill);
         const QJsonObject booked = m_books.ask(wire::requestOf(wire::SaleDocument), bill).toObject();
-        names.insert(QLatin1String(name), booked.value(QStringLiteral("SaleNo")).toString());
-        ids.insert(QLatin1String(name), booked.value(QStringLiteral("SaleId")).toString());
+        names.insert(QLatin1String(name), booked.value(wire::SaleDocument.numberKey).toString());
+        ids.insert(QLatin1String(name), booked.value(wire::SaleDocument.idKey).toString());
     }
     // A return of lines of a bill, refunded in cash and stored value, the rest onto the
     // member's account.
@@ -603,8 +603,8 @@ public:
         document.insert(QStringLiteral("ProductList"), lines);
         keptMark(document);
         const QJsonObject booked = m_books.ask(wire::requestOf(wire::ReturnDocument), document).toObject();
-        names.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnNo")).toString());
-        ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReturnId")).toString());
+        names.insert(QLatin1String(name), booked.value(wire::ReturnDocument.numberKey).toString());
+        ids.insert(QLatin1String(name), booked.value(wire::ReturnDocument.idKey).toString());
     }
     // A top-up of the member 张敏 in cash.
     void topUp(const char *name, double amount, double gift)
@@ -620,8 +620,8 @@ public:
         keptMark(receipt);
         const QJsonObject booked =
             m_books.ask(wire::requestOf(wire::TopUpDocument), receipt).toObject();
-        names.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveNo")).toString());
-        ids.insert(QLatin1String(name), booked.value(QStringLiteral("ReceiveId")).toString());
+        names.insert(QLatin1String(name), booked.value(wire::TopUpDocument.numberKey).toString());
+        ids.insert(QLatin1String(name), booked.value(wire::TopUpDocument.idKey).toString());
     }
     // The period handed over as the counter hands it over: the cash of the summary and of the
     // top-ups, and the top-ups.

@@ -107,7 +107,7 @@ inline QString sell(const Tenders &t, const QString &clientId = QString(), doubl
     return ask(wire::requestOf(wire::SaleDocument), bill)
         .value(wire::DataKey)
         .toObject()
-        .value(QStringLiteral("SaleId"))
+        .value(wire::SaleDocument.idKey)
         .toString();
 }
 
