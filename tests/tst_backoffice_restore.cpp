@@ -232,7 +232,8 @@ int runningNumber(const QString &saleNo)
 QJsonObject reportOf(const QStringList &numbers, const Bill &last)
 {
     return QJsonObject{{wire::PrintedReportKey, QJsonArray::fromStringList(numbers)},
-                       {wire::LastAcknowledgedKey, QJsonObject{{"Kind", "sale"}, {"Key", last.document.value(wire::BillKey)}}}};
+                       {wire::LastAcknowledgedKey,
+                        QJsonObject{{"Kind", wire::SaleDocument.name}, {"Key", last.document.value(wire::BillKey)}}}};
 }
 
 } // namespace
