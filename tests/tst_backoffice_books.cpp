@@ -54,11 +54,6 @@ QString tenderDigits(double cash, double pre)
     return payType.isEmpty() ? QStringLiteral("1") : payType;
 }
 
-// A request through the broker, named as the wire spells it.
-QJsonObject askFor(const wire::KnownRequest &request, const QJsonObject &params)
-{
-    return ask(QLatin1String(request.method), params, QLatin1String(request.route), QLatin1String(request.service));
-}
 
 // 孙悦's bill of `pieces` colas through the office's own "addSale": cash and stored value
 // paid, the rest owed on her account.
@@ -75,7 +70,7 @@ QString sellOwing(int pieces, double cash, double pre, double owed, const QStrin
                            {"PreAmt", pre}, {"AlipayAmt", 0}, {"WeChatAmt", 0}, {"GivechangeAmt", -owed},
                            {"ProductCount", pieces}, {"TotalPoints", 0}, {wire::SettleTimeKey, settled},
                            {wire::KeptKey, kept ? 1 : 0}, {"ProductList", QJsonArray{line}}};
-    return askFor(wire::requestOf(wire::SaleDocument), bill)
+    return ask(wire::requestOf(wire::SaleDocument), bill)
         .value(wire::DataKey)
         .toObject()
         .value(wire::SaleDocument.idKey)
@@ -96,7 +91,7 @@ bool giveBackShort(FilePeek &db, const QString &saleId, int pieces, double due, 
                           {"ProductList", QJsonArray{QJsonObject{{"Id", lineId}, {"ProductId", "p-cola"},
                                                                  {"UnitId", "u-cola"}, {"ReturnCount", pieces},
                                                                  {"ReturnAmt", due}}}}};
-    const QJsonObject reply = askFor(wire::requestOf(wire::ReturnDocument), doc);
+    const QJsonObject reply = ask(wire::requestOf(wire::ReturnDocument), doc);
     if (!ok(reply))
         qWarning() << "return refused:" << reply.value(wire::MessageKey).toString();
     return ok(reply);
@@ -300,7 +295,7 @@ void TestBackOfficeBooks::bookSteps(const QString &steps, double owedBefore)
             QVERIFY(!sales.last().isEmpty());
         } else if (f[0] == "top") {
             const QJsonObject reply =
-                askFor(wire::requestOf(wire::TopUpDocument),
+                ask(wire::requestOf(wire::TopUpDocument),
                        {{"ContactId", Store}, {"SOBId", "sob"}, {wire::TopUpDocument.userKey, Cashier},
                         {"DeviceId", Device}, {"ClientId", SunYue}, {wire::TopUpDocument.amountKey, f[1].toDouble()},
                         {"FavAmt", 0}, {"TopUpType", 1}, {wire::SettleTimeKey, settledNow()}});
@@ -866,7 +861,7 @@ void TestBackOfficeBooks::failedOpenAnswersNothing()
     QVERIFY(!office.isReachable());
     // No request is answered from those books, a login no more than the handover's figures.
     for (const QJsonObject &reply :
-         {summary("2"), askFor(wire::requestOf(StandIn::Login), {{"UserName", "store001"}, {"Password", "888888"},
+         {summary("2"), ask(wire::requestOf(StandIn::Login), {{"UserName", "store001"}, {"Password", "888888"},
                                                                  {"LoginType", 1}, {"ContactId", ""},
                                                                  {"BossLoginName", ""}})}) {
         QVERIFY(!ok(reply));

@@ -16,15 +16,6 @@
 
 using namespace ShiftOffice;
 
-namespace {
-// A request of the catalogue asked of the office with the texts the till sends it.
-QJsonObject ask(const wire::KnownRequest &request, const QJsonObject &params)
-{
-    return ShiftOffice::ask(QLatin1String(request.method), params, QLatin1String(request.route),
-                            QLatin1String(request.service));
-}
-} // namespace
-
 class TestBackOfficeReports : public QObject
 {
     Q_OBJECT

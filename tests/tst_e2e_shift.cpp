@@ -53,11 +53,6 @@ namespace {
 
 using namespace ShiftOffice;
 
-// A request through the broker, named as the wire spells it.
-QJsonObject askFor(const wire::KnownRequest &request, const QJsonObject &params)
-{
-    return ask(QLatin1String(request.method), params, QLatin1String(request.route), QLatin1String(request.service));
-}
 using ShiftFigures::moneyText;
 
 // The test's own sums over the office's rows of the open period.
@@ -424,7 +419,7 @@ void TestE2eShift::goodsNoticesAndTheTip()
         return;
     FilePeek db(till.home.filePath("office/backoffice.db"));
     const auto pending = [] {
-        return askFor(wire::request::GetGoodsNoticeForTip, {{"LastDateTime", ""}, {"ContactId", current.store}})
+        return ask(wire::request::GetGoodsNoticeForTip, {{"LastDateTime", ""}, {"ContactId", current.store}})
             .value(wire::DataKey).toObject().value("TotalNoticeCount").toInt();
     };
     const int before = pending();
@@ -493,7 +488,7 @@ void TestE2eShift::goodsNoticesAndTheTip()
     // the selling window is told.
     for (const QVariantList &rest : db.rows("SELECT busi_id, busi_type FROM goods_notice WHERE contact_id = ? AND state = 0",
                                             {current.store}))
-        QVERIFY(ok(askFor(wire::request::ConfirmGoods, {{"ContactId", current.store},
+        QVERIFY(ok(ask(wire::request::ConfirmGoods, {{"ContactId", current.store},
                                                         {"BusiId", rest.value(0).toString()},
                                                         {"BusiType", QString::number(rest.value(1).toInt())}})));
     notices->updataNoticeList();

@@ -25,7 +25,7 @@ QJsonObject merchantRecord()
     return {{"ContactId", "contact-1"}, {"ContactName", "一号店"}, {"SOBId", "sob-1"}, {"SOBState", "1"},
             {"UserId", "user-boss"}, {"DeviceId", "dev-1"}, {"UserName", "老板"}, {"UserLoginName", "boss"},
             {"SobVersion", "4"}, {"ContactLogo", "http://x/logo.png"}, {"PayPicUrl", "http://x/pay.png"},
-            {"Token", "tok-1"}, {wire::TokenHeaderKey, "X-Token"}, {"ConsultantName", "王"},
+            {wire::TokenKey, "tok-1"}, {wire::TokenHeaderKey, "X-Token"}, {"ConsultantName", "王"},
             {"ConsultantTel", "123"}, {"IsAdmin", true}, {"UserPerm", QJsonArray()}, {"IsManyStores", "1"},
             {"IsFirstLogin", true}, {"OpenKeyboardId", "kb-9"}};
 }
@@ -228,7 +228,7 @@ void TestModuleLogin::offlineLogin()
     QCOMPARE(answer.value(wire::MessageKey).toString(), QString("当前网络不可用，已离线登录"));
     // The record as kept for an offline login: the session's token is never written down.
     QJsonObject expected = type == 1 ? merchantRecord() : employeeRecord();
-    expected.remove("Token");
+    expected.remove(wire::TokenKey);
     expected.remove(wire::TokenHeaderKey);
     QCOMPARE(answer.value(wire::DataKey).toObject(), expected);
     for (const auto &row : db.query("select login_data from sys_local_data"))

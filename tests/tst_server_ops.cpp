@@ -476,7 +476,7 @@ void TestServerOps::setPasswordEndsTheAccountsLogins()
     QCOMPARE(ask(otherTill), 401);
     QCOMPARE(ask(otherStore), 200);
     // The new password logs in.
-    QVERIFY(!logIn("store001", "Own-pass-82").value("Token").toString().isEmpty());
+    QVERIFY(!logIn("store001", "Own-pass-82").value(wire::TokenKey).toString().isEmpty());
 }
 
 // A store's tills behind one address that start together (the morning's first logins): each
