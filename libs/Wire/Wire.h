@@ -4,7 +4,8 @@
 // house's words, beside the types that carry them (docs/glossary.md says more):
 //
 //   envelope      every answer's "IsSuccess", "Data", "Message": ServerReply::isSuccess and
-//                 its kin read it, wire::failure builds a failure (WireEnvelope.h)
+//                 its kin read it, wire::envelope builds an answer, wire::failure a failure
+//                 (WireEnvelope.h)
 //   outcome       what an answer came to as the office hands it to its doors: ok, refused,
 //                 unchanged (a periodic check that found nothing new), not reached
 //                 (wire::Outcome); a login's token with it (EmbeddedBackOffice::Served)
