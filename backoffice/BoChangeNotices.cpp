@@ -228,11 +228,11 @@ Rows ChangeNotices::storeRows(const QString &contactId, const QString &what, con
     // A notice between the ticket and here may be of a change the read did not see yet.
     Store &store = m_stores[contactId];
     if (keeping() && epoch == m_epoch && changes == store.changes)
-        store.kept.insert(what, KeptRows{rows, asked});
+        store.kept.insert(what, KeptRows{rows, asked, ++m_keepings});
     return rows;
 }
 
-bool ChangeNotices::keptRows(const QString &contactId, const QString &what, Rows *rows)
+bool ChangeNotices::keptRows(const QString &contactId, const QString &what, Rows *rows, quint64 *keptAs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!keeping())
@@ -243,7 +243,10 @@ bool ChangeNotices::keptRows(const QString &contactId, const QString &what, Rows
     const auto kept = store->kept.constFind(what);
     if (kept == store->kept.constEnd())
         return false;
-    *rows = kept->rows;
+    if (rows)
+        *rows = kept->rows;
+    if (keptAs)
+        *keptAs = kept->keeping;
     return true;
 }
 

@@ -66,7 +66,9 @@ public:
     Rows storeRows(const QString &contactId, const QString &what, const std::function<Rows()> &read,
                    qint64 keptMs = 0);
     // True with *rows when what (no keptMs) of the store is kept now: nothing is read.
-    bool keptRows(const QString &contactId, const QString &what, Rows *rows);
+    // *keptAs (where asked): which keeping of them it is, another each time they are kept
+    // anew (what was made of rows of the same keeping is as true as then).
+    bool keptRows(const QString &contactId, const QString &what, Rows *rows, quint64 *keptAs = nullptr);
 
     // A till's login as the books had it when read last; kept five minutes at most (its last
     // use as this server marks it) and forgotten at once when it ends.
@@ -136,7 +138,9 @@ private:
     {
         Rows rows;
         qint64 readAtMs = 0;
+        quint64 keeping = 0;
     };
+    quint64 m_keepings = 0;
     struct Store
     {
         quint64 changes = 0;

@@ -994,6 +994,15 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
 bool EmbeddedBackOffice::answerKept(const QString &service, const QString &method, const QByteArray &body,
                                     const QString &route, const QString &token, const QString &peer, Served *served)
 {
+    return answerKept(service, method, body, route, token, peer, served, nullptr);
+}
+
+bool EmbeddedBackOffice::answerKept(const QString &service, const QString &method, const QByteArray &body,
+                                    const QString &route, const QString &token, const QString &peer, Served *served,
+                                    KeptAnswer *keptAnswer)
+{
+    if (keptAnswer)
+        *keptAnswer = KeptAnswer();
     // Whatever is not plainly answered from what the office keeps goes the books' way, which
     // says why it is refused where it is: a token not kept or ended, its use to be marked, the
     // account sets not kept, a request that names what is not its till's, the served mark's look.
@@ -1008,8 +1017,9 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
     if (!d->notices->login(hash, &kept) || kept.caller.deliveryOnly() || (kept.lastAddress.isEmpty() && !peer.isEmpty()))
         return false;
     bo::Rows sets;
+    quint64 keeping = 0;
     QJsonObject params;
-    if (!d->notices->keptRows(kept.caller.contactId, QLatin1String(bo::ChangeNotices::AccountSets), &sets)
+    if (!d->notices->keptRows(kept.caller.contactId, QLatin1String(bo::ChangeNotices::AccountSets), &sets, &keeping)
         || !Impl::parse(body, &params)
         || !bo::notCallersOwn(kept.caller, params, [&sets](const QString &sobId) {
                 return !bo::accountSetIn(sets, sobId).isEmpty();
@@ -1023,6 +1033,31 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
     *served = Served();
     served->till = kept.caller.deviceId;
     served->body = Impl::replyOf(*entry, entry->fromAccountSets(sets, params), served);
+    if (keptAnswer)
+        *keptAnswer = KeptAnswer{hash, kept.caller.contactId, kept.caller.deviceId, kept.caller.userId, keeping, *served};
+    return true;
+}
+
+bool EmbeddedBackOffice::answerKeptAgain(const KeptAnswer &keptAnswer, const QString &peer, Served *served)
+{
+    // What answerKept looks at that may have moved since: the office's state, the login (ended,
+    // read again as another's), the account sets (kept anew after a change), the served
+    // mark's look. The request itself is the same, so is what it names and the answer made of it.
+    if (keptAnswer.tokenHash.isEmpty() || !d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0)
+        return false;
+    bo::ChangeNotices::Login kept;
+    if (!d->notices->login(keptAnswer.tokenHash, &kept) || kept.caller.deliveryOnly()
+        || (kept.lastAddress.isEmpty() && !peer.isEmpty()) || kept.caller.contactId != keptAnswer.store
+        || kept.caller.deviceId != keptAnswer.device || kept.caller.userId != keptAnswer.user)
+        return false;
+    quint64 keeping = 0;
+    if (!d->notices->keptRows(keptAnswer.store, QLatin1String(bo::ChangeNotices::AccountSets), nullptr, &keeping)
+        || keeping != keptAnswer.accountSets || (d->servedMark && d->servedMark->due()))
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (touchDue(now, kept.lastUsedMs, kept.lastAddress, peer))
+        d->notices->noteUse(keptAnswer.tokenHash, now, peer);
+    *served = keptAnswer.served;
     return true;
 }
 

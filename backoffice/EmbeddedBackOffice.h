@@ -91,6 +91,25 @@ public:
     // whose address is marked at once, a request refused).
     bool answerKept(const QString &service, const QString &method, const QByteArray &body, const QString &route,
                     const QString &token, const QString &peer, Served *served);
+    // What a connection keeps of the last poll answerKept answered it. An idle till asks the
+    // same two things over and over, and its store's account sets change seldom: the same
+    // request again (the caller's to tell: the same token, route and body), while the login
+    // and the account sets are kept as they were, is answered as then without the token's
+    // digest, the request's parse and the reply's JSON made again (a third of what a poll cost
+    // the program). A connection's own, used on its thread alone.
+    struct KeptAnswer
+    {
+        QString tokenHash;     // empty: nothing kept
+        QString store, device, user;   // whose login it answered
+        quint64 accountSets = 0;   // which keeping of the store's account sets it was made of
+        Served served;
+    };
+    // As answerKept, keeping the answer in *kept (emptied where it answers nothing).
+    bool answerKept(const QString &service, const QString &method, const QByteArray &body, const QString &route,
+                    const QString &token, const QString &peer, Served *served, KeptAnswer *kept);
+    // The same request as kept's again, from peer: true with *served where kept still stands,
+    // false where it does not (the request then goes answerKept's or serve()'s way).
+    bool answerKeptAgain(const KeptAnswer &kept, const QString &peer, Served *served);
     // Marks in the books the logins' uses noted since the last time (a till's login is marked
     // used a minute at most after its last mark, all of them in one transaction): a server
     // calls it every few seconds, on a thread that may wait for the books. A request that

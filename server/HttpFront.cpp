@@ -87,6 +87,9 @@ constexpr int AcceptBatch = 64;
 // restarted, or a token ended elsewhere, is simply asked again: the office decides).
 constexpr auto TokenKept = 15min;
 constexpr size_t TokensKept = 20000;
+// The largest request whose answer from what the office keeps a connection keeps to answer it
+// again: a till's poll is a few hundred bytes.
+constexpr size_t KeptPollMost = 1024;
 
 using wire::failureText;
 
@@ -1056,11 +1059,23 @@ private:
         // idle tills). What the office cannot answer so goes the books' way below.
         if (m_tokenLive && !login) {
             EmbeddedBackOffice::Served served;
-            if (m_front.office.answerKept(QString::fromStdString(service), QString::fromStdString(method),
-                                          QByteArray::fromStdString(m_request.body().text),
-                                          QString::fromStdString(m_route), QString::fromStdString(m_token),
-                                          QString::fromStdString(m_peer), &served))
+            const QString peer = QString::fromStdString(m_peer);
+            const std::string &body = m_request.body().text;
+            if (m_keptAsked.token == m_token && m_keptAsked.service == service && m_keptAsked.method == method
+                && m_keptAsked.route == m_route && m_keptAsked.body == body
+                && m_front.office.answerKeptAgain(m_keptAnswer, peer, &served))
                 return send(officeAnswer(served, what));
+            if (m_front.office.answerKept(QString::fromStdString(service), QString::fromStdString(method),
+                                          QByteArray::fromStdString(body), QString::fromStdString(m_route),
+                                          QString::fromStdString(m_token), peer, &served, &m_keptAnswer)) {
+                // A poll's few hundred bytes; anything larger is not kept past its answer on a
+                // connection that may idle for seconds.
+                if (body.size() <= KeptPollMost)
+                    m_keptAsked = KeptAsked{m_token, service, method, m_route, body};
+                else
+                    m_keptAnswer = {};
+                return send(officeAnswer(served, what));
+            }
         }
         FairLane::Job lane;
         lane.run = std::move(job);
@@ -1379,6 +1394,12 @@ private:
     std::chrono::steady_clock::time_point m_started;
     bool m_waiting = true;
     bool m_tokenLive = false;
+    // The last poll answered from what the office keeps, and what it was asked.
+    struct KeptAsked
+    {
+        std::string token, service, method, route, body;
+    } m_keptAsked;
+    EmbeddedBackOffice::KeptAnswer m_keptAnswer;
     int m_requests = 0;
     std::uint64_t m_asked = 0;
     std::uint64_t m_answered = 0;

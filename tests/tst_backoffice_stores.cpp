@@ -54,22 +54,41 @@ struct Till
     EmbeddedBackOffice *office = nullptr;
     QString store, token, sobId, userId, deviceId, member;
 
-    // The same login, asking at another office over the same books.
+    // What a server's connection keeps of its last poll answered from what the office keeps,
+    // and what it asked then; answeredAgain counts the answers given from it.
+    struct LastPoll
+    {
+        EmbeddedBackOffice::KeptAnswer answer;
+        QByteArray asked;
+        int answeredAgain = 0;
+    };
+    mutable LastPoll last;
+
+    // The same login, asking at another office over the same books (on a connection of its own).
     Till at(EmbeddedBackOffice *other) const
     {
         Till moved = *this;
         moved.office = other;
+        moved.last = LastPoll();
         return moved;
     }
-    // Asked as a server's front asks: from what the office keeps where it answers so, else
-    // through its books.
+    // Asked as a server's front asks: the same poll again as its connection kept it, else from
+    // what the office keeps where it answers so, else through its books.
     EmbeddedBackOffice::Served served(const wire::KnownRequest &request, const QJsonObject &params,
                                       bool *kept = nullptr) const
     {
         const QByteArray body = QJsonDocument(params).toJson(QJsonDocument::Compact);
         const QLatin1String service(request.service), method(request.method), route(request.route);
+        const QByteArray asked = token.toUtf8() + '\n' + service.data() + '\n' + method.data() + '\n' + route.data()
+            + '\n' + body;
         EmbeddedBackOffice::Served answer;
-        const bool fromKept = office->answerKept(service, method, body, route, token, QString(), &answer);
+        bool fromKept = asked == last.asked && office->answerKeptAgain(last.answer, QString(), &answer);
+        if (fromKept) {
+            ++last.answeredAgain;
+        } else {
+            fromKept = office->answerKept(service, method, body, route, token, QString(), &answer, &last.answer);
+            last.asked = asked;
+        }
         if (kept)
             *kept = fromKept;
         return fromKept ? answer : office->serve(service, method, body, route, token);
@@ -649,6 +668,9 @@ void TestBackOfficeStores::aChangeReachesTheOtherOffice()
         QCOMPARE(polling.changedSince(since), QStringLiteral("0"));
         QCOMPARE(polling.catalogueMark(), mark);
     }
+    // The poll's last answer kept by its connection too: the change must undo it.
+    const int again = polling.last.answeredAgain;
+    QTRY_VERIFY(polling.changedSince(since) == QStringLiteral("0") && polling.last.answeredAgain > again);
     if (change == "setting") {
         const bo::Row setting = db.selectOne("SELECT id, value FROM sys_config WHERE contact_id = ? AND code = 'OpenKeyboard'",
                                              {Store});
@@ -671,10 +693,13 @@ void TestBackOfficeStores::aChangeReachesTheOtherOffice()
     }
     QElapsedTimer waited;
     waited.start();
+    // Another till's poll first, which has the office keep the store's account sets anew: what
+    // the polling till's connection kept was made of the old ones.
+    const Till another = polling.at(m_second.get());
     if (change == "sale")
         QCOMPARE(polling.changedSince(since), QStringLiteral("0"));
     else if (change != "price")
-        QTRY_COMPARE_WITH_TIMEOUT(polling.changedSince(since), QStringLiteral("1"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT((another.changedSince(since), polling.changedSince(since)), QStringLiteral("1"), 1000);
     if (change != "data")
         QTRY_VERIFY_WITH_TIMEOUT(polling.catalogueMark() > mark, 1000);
     QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
@@ -725,6 +750,8 @@ void TestBackOfficeStores::anEndedLoginIsRefusedAtEveryOffice()
         QCOMPARE(till.status(wire::request::GetLastDownloadTime), 200);
         QCOMPARE(there.status(wire::request::GetLastDownloadTime), 200);
     }
+    // Their connections keep the poll's answer too: the end must undo it.
+    QTRY_VERIFY(there.status(wire::request::GetLastDownloadTime) == 200 && there.last.answeredAgain > 0);
     if (end == "logout") {
         QCOMPARE(till.status(wire::requestOf(StandIn::Logout)), 200);
     } else if (end == "password") {
@@ -814,19 +841,25 @@ void TestBackOfficeStores::aPollIsAnsweredFromWhatTheOfficeKeeps()
         till.served(polls[0], polls[0].params, &kept);
         return kept;
     }());
+    // Each asked twice running, as an idle till does: the second time as the connection kept it.
+    till.last = Till::LastPoll();
     for (const Poll &poll : polls) {
-        bool kept = false;
-        const EmbeddedBackOffice::Served fromKept = till.served(poll, poll.params, &kept);
         const bool known = poll.params.value("SOBId").toString() != "no-such-set";
-        QCOMPARE(kept, known);
         const EmbeddedBackOffice::Served fromBooks =
             m_second->serve(QLatin1String(poll.service), QLatin1String(poll.method),
                             QJsonDocument(poll.params).toJson(QJsonDocument::Compact), QLatin1String(poll.route),
                             till.token);
-        QCOMPARE(fromKept.status, fromBooks.status);
-        QCOMPARE(fromKept.body, fromBooks.body);
-        QCOMPARE(fromKept.till, fromBooks.till);
-        QCOMPARE(int(fromKept.outcome), int(fromBooks.outcome));
+        for (int time = 0; time < 2; ++time) {
+            const int again = till.last.answeredAgain;
+            bool kept = false;
+            const EmbeddedBackOffice::Served fromKept = till.served(poll, poll.params, &kept);
+            QCOMPARE(kept, known);
+            QCOMPARE(till.last.answeredAgain, again + (known && time == 1 ? 1 : 0));
+            QCOMPARE(fromKept.status, fromBooks.status);
+            QCOMPARE(fromKept.body, fromBooks.body);
+            QCOMPARE(fromKept.till, fromBooks.till);
+            QCOMPARE(int(fromKept.outcome), int(fromBooks.outcome));
+        }
     }
     QCOMPARE(m_second->serve(StandIn::Service, StandIn::CheckUpdate.method, QJsonDocument(polls[3].params).toJson(),
                              StandIn::CheckUpdate.route,
