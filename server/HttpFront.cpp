@@ -90,6 +90,9 @@ constexpr size_t TokensKept = 20000;
 // The largest request whose answer from what the office keeps a connection keeps to answer it
 // again: a till's poll is a few hundred bytes.
 constexpr size_t KeptPollMost = 1024;
+// The polls a connection keeps the answers of: an idle till's selling window asks two things in
+// turn, its catalogue copy a third.
+constexpr size_t KeptPollsPerConnection = 4;
 
 using wire::failureText;
 
@@ -1061,19 +1064,25 @@ private:
             EmbeddedBackOffice::Served served;
             const QString peer = QString::fromStdString(m_peer);
             const std::string &body = m_request.body().text;
-            if (m_keptAsked.token == m_token && m_keptAsked.service == service && m_keptAsked.method == method
-                && m_keptAsked.route == m_route && m_keptAsked.body == body
-                && m_front.office.answerKeptAgain(m_keptAnswer, peer, &served))
+            const auto same = std::find_if(m_keptPolls.begin(), m_keptPolls.end(), [&](const KeptPoll &kept) {
+                return kept.token == m_token && kept.service == service && kept.method == method
+                    && kept.route == m_route && kept.body == body;
+            });
+            if (same != m_keptPolls.end() && m_front.office.answerKeptAgain(same->answer, peer, &served))
                 return send(officeAnswer(served, what));
+            if (same != m_keptPolls.end())
+                m_keptPolls.erase(same);
+            EmbeddedBackOffice::KeptAnswer kept;
             if (m_front.office.answerKept(QString::fromStdString(service), QString::fromStdString(method),
                                           QByteArray::fromStdString(body), QString::fromStdString(m_route),
-                                          QString::fromStdString(m_token), peer, &served, &m_keptAnswer)) {
+                                          QString::fromStdString(m_token), peer, &served, &kept)) {
                 // A poll's few hundred bytes; anything larger is not kept past its answer on a
                 // connection that may idle for seconds.
-                if (body.size() <= KeptPollMost)
-                    m_keptAsked = KeptAsked{m_token, service, method, m_route, body};
-                else
-                    m_keptAnswer = {};
+                if (body.size() <= KeptPollMost) {
+                    if (m_keptPolls.size() >= KeptPollsPerConnection)
+                        m_keptPolls.erase(m_keptPolls.begin());
+                    m_keptPolls.push_back(KeptPoll{m_token, service, method, m_route, body, std::move(kept)});
+                }
                 return send(officeAnswer(served, what));
             }
         }
@@ -1394,12 +1403,14 @@ private:
     std::chrono::steady_clock::time_point m_started;
     bool m_waiting = true;
     bool m_tokenLive = false;
-    // The last poll answered from what the office keeps, and what it was asked.
-    struct KeptAsked
+    // The last polls answered from what the office keeps (an idle till's two, in turn), each
+    // with what it was asked; the oldest first.
+    struct KeptPoll
     {
         std::string token, service, method, route, body;
-    } m_keptAsked;
-    EmbeddedBackOffice::KeptAnswer m_keptAnswer;
+        EmbeddedBackOffice::KeptAnswer answer;
+    };
+    std::vector<KeptPoll> m_keptPolls;
     int m_requests = 0;
     std::uint64_t m_asked = 0;
     std::uint64_t m_answered = 0;
@@ -1450,11 +1461,10 @@ void Front::say(const Answer &answer, const std::string &method, const std::stri
         && !gate.sayRepeated(peer, std::to_string(answer.status) + ' ' + what.left(64).toStdString(), &since))
         return;
     const QString till = !answer.till.isEmpty() ? answer.till : QString::fromStdString(peer);
-    QString line = QStringLiteral("till=%1 %2 %3 %4 %5")
-                       .arg(till, what)
-                       .arg(answer.status)
-                       .arg(answer.outcome)
-                       .arg(answer.msecs >= 0 ? QStringLiteral("%1ms").arg(answer.msecs) : QStringLiteral("-"));
+    // Joined, not QString::arg's placeholders: made at every request of every idle till.
+    QString line = QLatin1String("till=") + till + QLatin1Char(' ') + what + QLatin1Char(' ')
+        + QString::number(answer.status) + QLatin1Char(' ') + answer.outcome + QLatin1Char(' ')
+        + (answer.msecs >= 0 ? QString::number(answer.msecs) + QLatin1String("ms") : QStringLiteral("-"));
     if (!answer.why.isEmpty())
         line += QStringLiteral(" (%1)").arg(answer.why);
     if (since > 0)

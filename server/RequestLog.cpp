@@ -2,10 +2,17 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <ctime>
 
 QString oneLine(const QString &text)
 {
+    // Most lines (a till's request and how it went) are printable ASCII, nothing to escape:
+    // the same text, without a look at each character's category.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('\\');
+        }))
+        return text;
     QString line;
     line.reserve(text.size());
     for (const QChar c : text) {
