@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringBuilder>
 #include <QThread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -1070,15 +1071,18 @@ private:
             });
             if (same != m_keptPolls.end() && m_front.office.answerKeptAgain(same->answer, peer, &served))
                 return send(officeAnswer(served, what));
-            if (same != m_keptPolls.end())
-                m_keptPolls.erase(same);
+            // What was kept stays where it no longer stands (the office answers it no more) or
+            // stands but not now (the served mark's look once a second goes the books' way):
+            // replaced by the next answer kept of the same request.
             EmbeddedBackOffice::KeptAnswer kept;
             if (m_front.office.answerKept(QString::fromStdString(service), QString::fromStdString(method),
                                           QByteArray::fromStdString(body), QString::fromStdString(m_route),
                                           QString::fromStdString(m_token), peer, &served, &kept)) {
-                // A poll's few hundred bytes; anything larger is not kept past its answer on a
-                // connection that may idle for seconds.
-                if (body.size() <= KeptPollMost) {
+                if (same != m_keptPolls.end()) {
+                    same->answer = std::move(kept);
+                } else if (body.size() <= KeptPollMost) {
+                    // A poll's few hundred bytes; anything larger is not kept past its answer
+                    // on a connection that may idle for seconds.
                     if (m_keptPolls.size() >= KeptPollsPerConnection)
                         m_keptPolls.erase(m_keptPolls.begin());
                     m_keptPolls.push_back(KeptPoll{m_token, service, method, m_route, body, std::move(kept)});
@@ -1461,10 +1465,11 @@ void Front::say(const Answer &answer, const std::string &method, const std::stri
         && !gate.sayRepeated(peer, std::to_string(answer.status) + ' ' + what.left(64).toStdString(), &since))
         return;
     const QString till = !answer.till.isEmpty() ? answer.till : QString::fromStdString(peer);
-    // Joined, not QString::arg's placeholders: made at every request of every idle till.
-    QString line = QLatin1String("till=") + till + QLatin1Char(' ') + what + QLatin1Char(' ')
-        + QString::number(answer.status) + QLatin1Char(' ') + answer.outcome + QLatin1Char(' ')
-        + (answer.msecs >= 0 ? QString::number(answer.msecs) + QLatin1String("ms") : QStringLiteral("-"));
+    // Joined in one piece, not through QString::arg's placeholders: made at every request of
+    // every idle till.
+    const QString took = answer.msecs >= 0 ? QString::number(answer.msecs) % QLatin1String("ms") : QStringLiteral("-");
+    QString line = QLatin1String("till=") % till % QLatin1Char(' ') % what % QLatin1Char(' ')
+        % QString::number(answer.status) % QLatin1Char(' ') % answer.outcome % QLatin1Char(' ') % took;
     if (!answer.why.isEmpty())
         line += QStringLiteral(" (%1)").arg(answer.why);
     if (since > 0)

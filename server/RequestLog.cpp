@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 
 QString oneLine(const QString &text)
 {
@@ -51,38 +52,46 @@ bool RequestLog::open(const QString &path)
 // call (a look at /etc/localtime), a cost at every line of a server whose idle tills poll.
 namespace {
 
-QByteArray stampNow()
+// Appends the stamp and a space to line.
+void stampNow(std::string &line)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     // The second's part is the same for every line of a second: made once a second a thread.
     thread_local time_t madeFor = -1;
-    thread_local QByteArray second;
+    thread_local char second[32];
+    thread_local int secondLength = 0;
     const time_t seconds = now.tv_sec;
     if (seconds != madeFor) {
         tm local{};
         ::localtime_r(&seconds, &local);
-        char text[32];
-        const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", local.tm_year + 1900,
+        const int length = std::snprintf(second, sizeof second, "%04d-%02d-%02dT%02d:%02d:%02d.", local.tm_year + 1900,
                                          local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-        second = QByteArray(text, qBound(0, length, int(sizeof text) - 1));
+        secondLength = qBound(0, length, int(sizeof second) - 1);
         madeFor = seconds;
     }
     const int millis = int(now.tv_nsec / 1000000);
-    QByteArray stamp = second;
-    stamp.reserve(second.size() + 4);
-    stamp.append(char('0' + millis / 100)).append(char('0' + millis / 10 % 10)).append(char('0' + millis % 10)).append(' ');
-    return stamp;
+    line.append(second, size_t(secondLength));
+    line += char('0' + millis / 100);
+    line += char('0' + millis / 10 % 10);
+    line += char('0' + millis % 10);
+    line += ' ';
 }
 
 } // namespace
 
 void RequestLog::line(const QString &text)
 {
-    // One write a line (stderr is unbuffered: each piece would be a call of its own).
-    const QByteArray bytes = stampNow() + oneLine(text).toUtf8() + '\n';
+    // One write a line (stderr is unbuffered: each piece would be a call of its own), made in
+    // the thread's own buffer (a server's line at every request).
+    thread_local std::string bytes;
+    bytes.clear();
+    stampNow(bytes);
+    const QByteArray said = oneLine(text).toUtf8();
+    bytes.append(said.constData(), size_t(said.size()));
+    bytes += '\n';
     std::lock_guard<std::mutex> lock(m_mutex);
     std::FILE *out = m_file ? m_file : stderr;
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fflush(out);
 }
