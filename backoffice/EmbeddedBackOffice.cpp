@@ -1006,7 +1006,9 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
     // Whatever is not plainly answered from what the office keeps goes the books' way, which
     // says why it is refused where it is: a token not kept or ended, its use to be marked, the
     // account sets not kept, a request that names what is not its till's, the served mark's look.
-    if (!d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0)
+    // The served mark's look first: the poll that takes it goes the books' way whatever else.
+    if (!d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0
+        || (d->servedMark && d->servedMark->due()))
         return false;
     QString wrong;
     const bo::Route *entry = d->find(service, method, route, &wrong);
@@ -1023,8 +1025,7 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
         || !Impl::parse(body, &params)
         || !bo::notCallersOwn(kept.caller, params, [&sets](const QString &sobId) {
                 return !bo::accountSetIn(sets, sobId).isEmpty();
-            }).isEmpty()
-        || (d->servedMark && d->servedMark->due()))
+            }).isEmpty())
         return false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (touchDue(now, kept.lastUsedMs, kept.lastAddress, peer))
@@ -1043,7 +1044,8 @@ bool EmbeddedBackOffice::answerKeptAgain(const KeptAnswer &keptAnswer, const QSt
     // What answerKept looks at that may have moved since: the office's state, the login (ended,
     // read again as another's), the account sets (kept anew after a change), the served
     // mark's look. The request itself is the same, so is what it names and the answer made of it.
-    if (keptAnswer.tokenHash.isEmpty() || !d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0)
+    if (keptAnswer.tokenHash.isEmpty() || !d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0
+        || (d->servedMark && d->servedMark->due()))
         return false;
     bo::ChangeNotices::Login kept;
     if (!d->notices->login(keptAnswer.tokenHash, &kept) || kept.caller.deliveryOnly()
@@ -1052,7 +1054,7 @@ bool EmbeddedBackOffice::answerKeptAgain(const KeptAnswer &keptAnswer, const QSt
         return false;
     quint64 keeping = 0;
     if (!d->notices->keptRows(keptAnswer.store, QLatin1String(bo::ChangeNotices::AccountSets), nullptr, &keeping)
-        || keeping != keptAnswer.accountSets || (d->servedMark && d->servedMark->due()))
+        || keeping != keptAnswer.accountSets)
         return false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (touchDue(now, kept.lastUsedMs, kept.lastAddress, peer))
