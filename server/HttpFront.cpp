@@ -992,8 +992,39 @@ private:
         send(std::move(answer));
     }
 
+    // This connection's kept poll of the request being answered (the same token, route and
+    // body), or none.
+    auto keptPoll(const std::string &service, const std::string &method)
+    {
+        const std::string &body = m_request.body().text;
+        return std::find_if(m_keptPolls.begin(), m_keptPolls.end(), [&](const KeptPoll &kept) {
+            return kept.token == m_token && kept.service == service && kept.method == method && kept.route == m_route
+                && kept.body == body;
+        });
+    }
+
+    // A till's poll answered again as this connection kept its last answer, where that still
+    // stands: before anything else is made of it (it was checked, and its request found a
+    // till's, when that answer was kept). False: it goes the usual way.
+    bool answeredAgain(const std::string &service, const std::string &method)
+    {
+        if (!m_tokenLive || m_keptPolls.empty())
+            return false;
+        const auto same = keptPoll(service, method);
+        // An asker whose readers have not taken what it was answered is told so the usual way.
+        if (same == m_keptPolls.end() || m_front.answerBytes.full(askerKey()))
+            return false;
+        EmbeddedBackOffice::Served served;
+        if (!m_front.office.answerKeptAgain(same->answer, QString::fromStdString(m_peer), &served))
+            return false;
+        send(officeAnswer(served, QString::fromStdString(service + '/' + method)));
+        return true;
+    }
+
     void askOffice(const std::string &service, const std::string &method)
     {
+        if (answeredAgain(service, method))
+            return;
         // A request no till sends is refused here, with what was wrong (cut short), before it
         // costs the office a thread or the log a line of its own.
         const QString wrong = bo::checkRequest(QString::fromStdString(service), QString::fromStdString(method),
@@ -1063,21 +1094,16 @@ private:
         // idle tills). What the office cannot answer so goes the books' way below.
         if (m_tokenLive && !login) {
             EmbeddedBackOffice::Served served;
-            const QString peer = QString::fromStdString(m_peer);
             const std::string &body = m_request.body().text;
-            const auto same = std::find_if(m_keptPolls.begin(), m_keptPolls.end(), [&](const KeptPoll &kept) {
-                return kept.token == m_token && kept.service == service && kept.method == method
-                    && kept.route == m_route && kept.body == body;
-            });
-            if (same != m_keptPolls.end() && m_front.office.answerKeptAgain(same->answer, peer, &served))
-                return send(officeAnswer(served, what));
-            // What was kept stays where it no longer stands (the office answers it no more) or
-            // stands but not now (the served mark's look once a second goes the books' way):
-            // replaced by the next answer kept of the same request.
+            // What was kept of this request stays where it no longer stands (the office
+            // answers it so no more) or stands but not now (the served mark's look once a
+            // second goes the books' way): replaced by the next answer kept of it.
+            const auto same = keptPoll(service, method);
             EmbeddedBackOffice::KeptAnswer kept;
             if (m_front.office.answerKept(QString::fromStdString(service), QString::fromStdString(method),
                                           QByteArray::fromStdString(body), QString::fromStdString(m_route),
-                                          QString::fromStdString(m_token), peer, &served, &kept)) {
+                                          QString::fromStdString(m_token), QString::fromStdString(m_peer), &served,
+                                          &kept)) {
                 if (same != m_keptPolls.end()) {
                     same->answer = std::move(kept);
                 } else if (body.size() <= KeptPollMost) {
