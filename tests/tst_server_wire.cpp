@@ -880,6 +880,12 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
     QVERIFY(controls.waitForConnected(30000));
     controls.write("GET /a%C2%85b%C2%9B2J%E2%80%A8c%E2%80%A9d%7F HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     QVERIFY(controls.waitForDisconnected(30000));
+    // What reads as a placeholder of a text's arguments ("%1" once decoded) is only text.
+    QTcpSocket placeholders;
+    placeholders.connectToHost(m_server->host(), quint16(m_server->port()));
+    QVERIFY(placeholders.waitForConnected(30000));
+    placeholders.write("GET /b%251%253 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY(placeholders.waitForDisconnected(30000));
 
     OfficeLink link(linkTo(m_server->url()));
     const QJsonObject login = json(postTo(link, Login, loginParams()));
@@ -920,6 +926,7 @@ void TestServerWire::theLogSaysWhatCameAsOneLine()
     }
     QVERIFY(log.contains(QStringLiteral("/WSSale/x\\n2026-01-01")));
     QVERIFY2(log.contains(QStringLiteral("GET /a\\u0085b\\u009b2J\\u2028c\\u2029d\\u007f 400")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("GET /b%1%3 400")), qPrintable(log));
     for (const QChar c : log)
         QVERIFY2(c == QLatin1Char('\n') || (c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line
                                              && c.category() != QChar::Separator_Paragraph),
