@@ -137,6 +137,15 @@ struct EmbeddedBackOffice::Impl
                    DocumentTimes *times = nullptr);
     // The reply text of an answer, in its request's form; what it came to into served.
     static QString replyOf(const bo::Route &entry, const bo::Answer &answer, Served *served);
+    // Whether a till's poll may be answered from what the office keeps now: the books open and
+    // listened to, no answer held back, the served mark's look not due (the poll that takes it
+    // goes the books' way).
+    bool answersFromKept();
+    // The login of a token's digest as kept, where a poll from peer may be answered from it: a
+    // till's own (not a retired till's delivery), its address marked already.
+    bool keptLogin(const QString &tokenHash, const QString &peer, bo::ChangeNotices::Login *kept);
+    // A kept login's use noted where its mark is due.
+    void noteUse(const QString &tokenHash, const bo::ChangeNotices::Login &kept, const QString &peer);
     bo::StoreTurns::Turn beginWriting(bo::Connection &db, const bo::Context &context, bo::StoreLock when);
     // What the office wrote, known to what it keeps at once (the books' notice follows).
     void wrote(const bo::Route &entry, const bo::Context &context);
@@ -991,10 +1000,22 @@ EmbeddedBackOffice::Served EmbeddedBackOffice::serve(const QString &service, con
     return served;
 }
 
-bool EmbeddedBackOffice::answerKept(const QString &service, const QString &method, const QByteArray &body,
-                                    const QString &route, const QString &token, const QString &peer, Served *served)
+bool EmbeddedBackOffice::Impl::answersFromKept()
 {
-    return answerKept(service, method, body, route, token, peer, served, nullptr);
+    return booksFault.isEmpty() && notices && answerDelay.loadAcquire() <= 0 && !(servedMark && servedMark->due());
+}
+
+bool EmbeddedBackOffice::Impl::keptLogin(const QString &tokenHash, const QString &peer, bo::ChangeNotices::Login *kept)
+{
+    return notices->login(tokenHash, kept) && !kept->caller.deliveryOnly() && !(kept->lastAddress.isEmpty() && !peer.isEmpty());
+}
+
+void EmbeddedBackOffice::Impl::noteUse(const QString &tokenHash, const bo::ChangeNotices::Login &kept,
+                                       const QString &peer)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (touchDue(now, kept.lastUsedMs, kept.lastAddress, peer))
+        notices->noteUse(tokenHash, now, peer);
 }
 
 bool EmbeddedBackOffice::answerKept(const QString &service, const QString &method, const QByteArray &body,
@@ -1006,9 +1027,7 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
     // Whatever is not plainly answered from what the office keeps goes the books' way, which
     // says why it is refused where it is: a token not kept or ended, its use to be marked, the
     // account sets not kept, a request that names what is not its till's, the served mark's look.
-    // The served mark's look first: the poll that takes it goes the books' way whatever else.
-    if (!d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0
-        || (d->servedMark && d->servedMark->due()))
+    if (!d->answersFromKept())
         return false;
     QString wrong;
     const bo::Route *entry = d->find(service, method, route, &wrong);
@@ -1016,7 +1035,7 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
         return false;
     bo::ChangeNotices::Login kept;
     const QString hash = bo::tokenDigest(token.trimmed());
-    if (!d->notices->login(hash, &kept) || kept.caller.deliveryOnly() || (kept.lastAddress.isEmpty() && !peer.isEmpty()))
+    if (!d->keptLogin(hash, peer, &kept))
         return false;
     bo::Rows sets;
     quint64 keeping = 0;
@@ -1027,9 +1046,7 @@ bool EmbeddedBackOffice::answerKept(const QString &service, const QString &metho
                 return !bo::accountSetIn(sets, sobId).isEmpty();
             }).isEmpty())
         return false;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (touchDue(now, kept.lastUsedMs, kept.lastAddress, peer))
-        d->notices->noteUse(hash, now, peer);
+    d->noteUse(hash, kept, peer);
     params.insert(QStringLiteral("ContactId"), kept.caller.contactId);
     *served = Served();
     served->till = kept.caller.deviceId;
@@ -1044,21 +1061,17 @@ bool EmbeddedBackOffice::answerKeptAgain(const KeptAnswer &keptAnswer, const QSt
     // What answerKept looks at that may have moved since: the office's state, the login (ended,
     // read again as another's), the account sets (kept anew after a change), the served
     // mark's look. The request itself is the same, so is what it names and the answer made of it.
-    if (keptAnswer.tokenHash.isEmpty() || !d->booksFault.isEmpty() || !d->notices || d->answerDelay.loadAcquire() > 0
-        || (d->servedMark && d->servedMark->due()))
+    if (keptAnswer.tokenHash.isEmpty() || !d->answersFromKept())
         return false;
     bo::ChangeNotices::Login kept;
-    if (!d->notices->login(keptAnswer.tokenHash, &kept) || kept.caller.deliveryOnly()
-        || (kept.lastAddress.isEmpty() && !peer.isEmpty()) || kept.caller.contactId != keptAnswer.store
+    if (!d->keptLogin(keptAnswer.tokenHash, peer, &kept) || kept.caller.contactId != keptAnswer.store
         || kept.caller.deviceId != keptAnswer.device || kept.caller.userId != keptAnswer.user)
         return false;
     quint64 keeping = 0;
     if (!d->notices->keptRows(keptAnswer.store, QLatin1String(bo::ChangeNotices::AccountSets), nullptr, &keeping)
         || keeping != keptAnswer.accountSets)
         return false;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (touchDue(now, kept.lastUsedMs, kept.lastAddress, peer))
-        d->notices->noteUse(keptAnswer.tokenHash, now, peer);
+    d->noteUse(keptAnswer.tokenHash, kept, peer);
     *served = keptAnswer.served;
     return true;
 }

@@ -83,20 +83,12 @@ public:
     Served serve(const QString &service, const QString &method, const QByteArray &body, const QString &route,
                  const QString &token, const QString &peer);
 
-    // A till's poll answered from what the office keeps in memory (PostgreSQL books whose
-    // notices it listens for, SQLite books it holds: the token's login, its store's account
-    // sets), on the calling thread without a connection to the books: true with *served (as
-    // serve() would answer it) where it could be, false where the request is serve()'s to
-    // answer (any other request, a login or account sets not kept, a login's first request,
-    // whose address is marked at once, a request refused).
-    bool answerKept(const QString &service, const QString &method, const QByteArray &body, const QString &route,
-                    const QString &token, const QString &peer, Served *served);
-    // What a connection keeps of the last poll answerKept answered it. An idle till asks the
-    // same two things over and over, and its store's account sets change seldom: the same
-    // request again (the caller's to tell: the same token, route and body), while the login
-    // and the account sets are kept as they were, is answered as then without the token's
-    // digest, the request's parse and the reply's JSON made again (a third of what a poll cost
-    // the program). A connection's own, used on its thread alone.
+    // What a connection keeps of a poll answerKept answered it. An idle till asks the same two
+    // things over and over, and its store's account sets change seldom: the same request again
+    // (the caller's to tell: the same token, route and body), while the login and the account
+    // sets are kept as they were, is answered as then without the token's digest, the
+    // request's parse and the reply's JSON made again (a third of what a poll cost the
+    // program). A connection's own, used on its thread alone.
     struct KeptAnswer
     {
         QString tokenHash;     // empty: nothing kept
@@ -104,9 +96,15 @@ public:
         quint64 accountSets = 0;   // which keeping of the store's account sets it was made of
         Served served;
     };
-    // As answerKept, keeping the answer in *kept (emptied where it answers nothing).
+    // A till's poll answered from what the office keeps in memory (PostgreSQL books whose
+    // notices it listens for, SQLite books it holds: the token's login, its store's account
+    // sets), on the calling thread without a connection to the books: true with *served (as
+    // serve() would answer it) where it could be, false where the request is serve()'s to
+    // answer (any other request, a login or account sets not kept, a login's first request,
+    // whose address is marked at once, a request refused). *kept (where given): the answer as
+    // a connection keeps it to answer the same request again (emptied where it answers nothing).
     bool answerKept(const QString &service, const QString &method, const QByteArray &body, const QString &route,
-                    const QString &token, const QString &peer, Served *served, KeptAnswer *kept);
+                    const QString &token, const QString &peer, Served *served, KeptAnswer *kept = nullptr);
     // The same request as kept's again, from peer: true with *served where kept still stands,
     // false where it does not (the request then goes answerKept's or serve()'s way).
     bool answerKeptAgain(const KeptAnswer &kept, const QString &peer, Served *served);

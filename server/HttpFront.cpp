@@ -992,6 +992,12 @@ private:
         send(std::move(answer));
     }
 
+    // An office's request as the log and the lanes name it ("SERVICE/METHOD").
+    static QString whatOf(const std::string &service, const std::string &method)
+    {
+        return QString::fromStdString(service + '/' + method);
+    }
+
     // This connection's kept poll of the request being answered (the same token, route and
     // body), or none.
     auto keptPoll(const std::string &service, const std::string &method)
@@ -1017,7 +1023,7 @@ private:
         EmbeddedBackOffice::Served served;
         if (!m_front.office.answerKeptAgain(same->answer, QString::fromStdString(m_peer), &served))
             return false;
-        send(officeAnswer(served, QString::fromStdString(service + '/' + method)));
+        send(officeAnswer(served, whatOf(service, method)));
         return true;
     }
 
@@ -1055,7 +1061,7 @@ private:
 
     void submit(const std::string &service, const std::string &method, bool login)
     {
-        const QString what = QString::fromStdString(service + '/' + method);
+        const QString what = whatOf(service, method);
         // A login's device: a till that logged in here before finds room whatever strangers send.
         QString deviceKey;
         QString account;

@@ -92,7 +92,7 @@ QJsonObject envelope(bool success, bool booleanSuccess, const QJsonValue &data, 
 
 QJsonObject failure(const QString &message)
 {
-    return QJsonObject{{QLatin1String(SuccessKey), QStringLiteral("false")}, {QLatin1String(MessageKey), message}};
+    return envelope(false, false, QJsonValue::Undefined, message);
 }
 
 QString failureText(const QString &message)
